@@ -1,0 +1,335 @@
+// INI profile routines: see ini_file.h.
+#include "platform/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/text_codec.h"
+
+namespace orvek::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\r\n", "\n", "\r" or "" for a last line without one
+};
+
+struct IniDocument {
+    bool exists = false;
+    TextEncoding encoding = TextEncoding::kUtf8;
+    std::string newline = "\r\n";
+    std::vector<Line> lines;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (isBlank(s.front()) || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (isBlank(s.back()) || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    a = trim(a);
+    b = trim(b);
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// "[name]" -> name; nullopt when the line is no section header.
+std::optional<std::string_view> sectionOf(std::string_view line)
+{
+    line = trim(line);
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
+    const size_t close = line.find(']');
+    if (close == std::string_view::npos)
+        return trim(line.substr(1));
+    return trim(line.substr(1, close - 1));
+}
+
+struct Entry {
+    std::string_view key;
+    std::string_view value;
+};
+
+// "key = value" -> parts; nullopt for blank lines, comments and lines without '='.
+std::optional<Entry> entryOf(std::string_view line)
+{
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';' || t.front() == '[')
+        return std::nullopt;
+    const size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    return Entry{trim(t.substr(0, eq)), trim(t.substr(eq + 1))};
+}
+
+std::string unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+IniDocument load(const fs::path& file)
+{
+    IniDocument doc;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return doc;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    doc.exists = true;
+    DecodedText decoded = decodeText(buf.str());
+    doc.encoding = decoded.encoding;
+    const std::string& text = decoded.text;
+    bool sawNewline = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t pos = text.find_first_of("\r\n", start);
+        Line line;
+        if (pos == std::string::npos) {
+            line.text = text.substr(start);
+            start = text.size();
+        } else {
+            line.text = text.substr(start, pos - start);
+            if (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n')
+                line.end = "\r\n";
+            else
+                line.end = std::string(1, text[pos]);
+            if (!sawNewline) {
+                doc.newline = line.end;
+                sawNewline = true;
+            }
+            start = pos + line.end.size();
+        }
+        doc.lines.push_back(std::move(line));
+    }
+    return doc;
+}
+
+struct SectionSpan {
+    size_t header = 0; // index of the header line
+    size_t end = 0;    // one past the section's last line
+};
+
+std::optional<SectionSpan> findSection(const IniDocument& doc, std::string_view section)
+{
+    for (size_t i = 0; i < doc.lines.size(); ++i) {
+        auto name = sectionOf(doc.lines[i].text);
+        if (!name || !sameName(*name, section))
+            continue;
+        SectionSpan span{i, i + 1};
+        while (span.end < doc.lines.size() && !sectionOf(doc.lines[span.end].text))
+            ++span.end;
+        return span;
+    }
+    return std::nullopt;
+}
+
+bool hasLineBreak(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+
+Status save(const fs::path& file, const IniDocument& doc)
+{
+    std::string text;
+    for (const Line& line : doc.lines) {
+        text += line.text;
+        text += line.end;
+    }
+    const std::string bytes = encodeText(text, doc.encoding);
+
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        const int err = errno;
+        return Status::error("não foi possível gravar \"" + file.string() + "\": " + std::strerror(err),
+                             std::error_code(err, std::generic_category()));
+    }
+    ::fchmod(fd, mode);
+    size_t done = 0;
+    int err = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            break;
+        }
+        done += size_t(n);
+    }
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(tmp.c_str(), file.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(tmp.c_str());
+        return Status::error("não foi possível gravar \"" + file.string() + "\": " + std::strerror(err),
+                             std::error_code(err, std::generic_category()));
+    }
+    return {};
+}
+
+// The line before which a new key of the section goes: after its last entry
+// (comments and blank lines that trail the section stay behind it).
+size_t insertionPoint(const IniDocument& doc, const SectionSpan& span)
+{
+    size_t at = span.header + 1;
+    for (size_t i = span.header + 1; i < span.end; ++i)
+        if (!trim(doc.lines[i].text).empty())
+            at = i + 1;
+    return at;
+}
+
+void ensureLastLineEnds(IniDocument& doc)
+{
+    if (!doc.lines.empty() && doc.lines.back().end.empty())
+        doc.lines.back().end = doc.newline;
+}
+
+} // namespace
+
+std::optional<std::string> iniReadValue(const fs::path& file, std::string_view section, std::string_view key)
+{
+    const IniDocument doc = load(file);
+    const auto span = findSection(doc, section);
+    if (!span)
+        return std::nullopt;
+    for (size_t i = span->header + 1; i < span->end; ++i) {
+        auto entry = entryOf(doc.lines[i].text);
+        if (entry && sameName(entry->key, key))
+            return unquote(entry->value);
+    }
+    return std::nullopt;
+}
+
+std::string iniReadString(const fs::path& file, std::string_view section, std::string_view key,
+                          std::string_view defaultValue)
+{
+    auto value = iniReadValue(file, section, key);
+    return value ? *value : std::string(defaultValue);
+}
+
+std::vector<std::string> iniSectionNames(const fs::path& file)
+{
+    std::vector<std::string> names;
+    const IniDocument doc = load(file);
+    for (const Line& line : doc.lines) {
+        auto name = sectionOf(line.text);
+        if (!name)
+            continue;
+        bool seen = false;
+        for (const std::string& n : names)
+            seen = seen || sameName(n, *name);
+        if (!seen)
+            names.emplace_back(*name);
+    }
+    return names;
+}
+
+std::vector<std::string> iniKeyNames(const fs::path& file, std::string_view section)
+{
+    std::vector<std::string> names;
+    const IniDocument doc = load(file);
+    const auto span = findSection(doc, section);
+    if (!span)
+        return names;
+    for (size_t i = span->header + 1; i < span->end; ++i) {
+        auto entry = entryOf(doc.lines[i].text);
+        if (!entry)
+            continue;
+        bool seen = false;
+        for (const std::string& n : names)
+            seen = seen || sameName(n, entry->key);
+        if (!seen)
+            names.emplace_back(entry->key);
+    }
+    return names;
+}
+
+Status iniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
+{
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || trim(key).empty() || trim(section).empty())
+        return Status::error("valor inválido para [" + std::string(section) + "] " + std::string(key) + " em \"" +
+                             file.string() + "\"");
+    IniDocument doc = load(file);
+    const std::string newLine = std::string(trim(key)) + "=" + std::string(value);
+    auto span = findSection(doc, section);
+    if (!span) {
+        ensureLastLineEnds(doc);
+        doc.lines.push_back({"[" + std::string(trim(section)) + "]", doc.newline});
+        doc.lines.push_back({newLine, doc.newline});
+        return save(file, doc);
+    }
+    for (size_t i = span->header + 1; i < span->end; ++i) {
+        auto entry = entryOf(doc.lines[i].text);
+        if (entry && sameName(entry->key, key)) {
+            doc.lines[i].text = std::string(entry->key) + "=" + std::string(value);
+            return save(file, doc);
+        }
+    }
+    const size_t at = insertionPoint(doc, *span);
+    if (at > 0 && doc.lines[at - 1].end.empty())
+        doc.lines[at - 1].end = doc.newline;
+    doc.lines.insert(doc.lines.begin() + long(at), Line{newLine, doc.newline});
+    return save(file, doc);
+}
+
+Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_view key)
+{
+    IniDocument doc = load(file);
+    auto span = findSection(doc, section);
+    if (!span)
+        return {};
+    bool changed = false;
+    for (size_t i = span->end; i-- > span->header + 1;) {
+        auto entry = entryOf(doc.lines[i].text);
+        if (entry && sameName(entry->key, key)) {
+            doc.lines.erase(doc.lines.begin() + long(i));
+            changed = true;
+        }
+    }
+    return changed ? save(file, doc) : Status{};
+}
+
+Status iniDeleteSection(const fs::path& file, std::string_view section)
+{
+    IniDocument doc = load(file);
+    auto span = findSection(doc, section);
+    if (!span)
+        return {};
+    doc.lines.erase(doc.lines.begin() + long(span->header), doc.lines.begin() + long(span->end));
+    return save(file, doc);
+}
+
+} // namespace orvek::platform

@@ -1,0 +1,148 @@
+// Windows-form path mapping: see win_path.h.
+#include "platform/win_path.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace orvek::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    return true;
+}
+
+std::vector<std::string> splitComponents(std::string_view text)
+{
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : text) {
+        if (c == '\\' || c == '/') {
+            if (!current.empty())
+                parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        parts.push_back(std::move(current));
+    return parts;
+}
+
+// Appends one component, preferring the exact spelling, then a case-blind match.
+fs::path appendResolved(const fs::path& base, const std::string& name)
+{
+    if (name == "." || name == "..")
+        return base / name;
+    std::error_code ec;
+    fs::path exact = base / name;
+    if (fs::exists(fs::symlink_status(exact, ec)))
+        return exact;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        if (equalsIgnoringCase(candidate, name))
+            return base / candidate;
+    }
+    return exact;
+}
+
+} // namespace
+
+fs::path orvekRoot()
+{
+    const char* root = std::getenv("ORVEK_ROOT");
+    if (root != nullptr && *root != '\0')
+        return fs::path(root);
+    return fs::path("/var/lib/orvek");
+}
+
+std::optional<fs::path> toNativePath(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    if (text.front() == '/')
+        return fs::path(std::string(text));
+
+    fs::path base = orvekRoot();
+    std::vector<std::string> parts;
+    if (text.size() >= 2 && text[1] == ':' && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+        if (text.size() > 2 && text[2] != '\\' && text[2] != '/')
+            return std::nullopt; // "C:foo" is relative to the drive's current folder
+        base /= std::string(1, char(text[0] & ~0x20));
+        parts = splitComponents(text.substr(2));
+    } else if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') {
+        base /= "UNC";
+        parts = splitComponents(text.substr(2));
+        if (parts.size() < 2)
+            return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+
+    for (const std::string& part : parts)
+        base = appendResolved(base, part);
+    return base;
+}
+
+std::string toWindowsPath(const fs::path& nativePath)
+{
+    const fs::path root = orvekRoot().lexically_normal();
+    const fs::path rel = nativePath.lexically_normal().lexically_relative(root);
+    if (rel.empty() || rel.begin()->string() == "..")
+        return nativePath.generic_string();
+
+    auto it = rel.begin();
+    const std::string first = it->string();
+    std::string out;
+    if (first == "UNC") {
+        out = "\\";
+    } else if (first.size() == 1 && std::isalpha(static_cast<unsigned char>(first[0]))) {
+        out = first + ":";
+    } else {
+        return nativePath.generic_string();
+    }
+    for (++it; it != rel.end(); ++it) {
+        if (it->empty())
+            continue;
+        out += '\\';
+        out += it->string();
+    }
+    if (out.size() == 2)
+        out += '\\'; // "C:" alone is the drive's root
+    return out;
+}
+
+bool pathExists(std::string_view windowsPath)
+{
+    auto p = toNativePath(windowsPath);
+    std::error_code ec;
+    return p && fs::exists(*p, ec);
+}
+
+bool fileExists(std::string_view windowsPath)
+{
+    auto p = toNativePath(windowsPath);
+    std::error_code ec;
+    return p && fs::is_regular_file(*p, ec);
+}
+
+bool directoryExists(std::string_view windowsPath)
+{
+    auto p = toNativePath(windowsPath);
+    std::error_code ec;
+    return p && fs::is_directory(*p, ec);
+}
+
+} // namespace orvek::platform
