@@ -205,9 +205,11 @@ Status save(const fs::path& file, const IniDocument& doc)
 size_t insertionPoint(const IniDocument& doc, const SectionSpan& span)
 {
     size_t at = span.header + 1;
-    for (size_t i = span.header + 1; i < span.end; ++i)
-        if (!trim(doc.lines[i].text).empty())
+    for (size_t i = span.header + 1; i < span.end; ++i) {
+        const std::string_view t = trim(doc.lines[i].text);
+        if (!t.empty() && t.front() != ';')
             at = i + 1;
+    }
     return at;
 }
 

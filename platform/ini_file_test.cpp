@@ -1,1 +1,145 @@
+// Tests of the INI profile routines.
+#include "platform/ini_file.h"
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "testing/scoped_orvek_root.h"
+
+namespace orvek::platform {
+namespace {
+namespace fs = std::filesystem;
+using orvek::testing::readFile;
+
+class IniFileTest : public ::testing::Test {
+protected:
+    fs::path write(const std::string& bytes)
+    {
+        std::ofstream(m_file, std::ios::binary | std::ios::trunc) << bytes;
+        return m_file;
+    }
+    orvek::testing::ScopedOrvekRoot m_root{false};
+    fs::path m_file = m_root.root() / "a.ini";
+};
+
+TEST_F(IniFileTest, ReadsWithTheProfileRules)
+{
+    write("; comment\r\n"
+          "[Geral]\r\n"
+          "Origem = 1 \r\n"
+          "banco=0\r\n"
+          "Quoted=\"  x y \"\r\n"
+          "Single='z'\r\n"
+          "Half=\"abc\r\n"
+          "Empty=\r\n"
+          "Dup=first\r\n"
+          "DUP=second\r\n"
+          "Eq=a=b\r\n"
+          "noequals\r\n"
+          "  [ Tempo ]  \r\n"
+          "Minutos=45\r\n"
+          "[GERAL]\r\n"
+          "Later=hidden\r\n");
+    struct Row {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } rows[] = {
+        {"Geral", "Origem", "1"},       {"GERAL", "BANCO", "0"},      {"Geral", "Quoted", "  x y "},
+        {"Geral", "Single", "z"},       {"Geral", "Half", "\"abc"},   {"Geral", "Empty", ""},
+        {"Geral", "Dup", "first"},      {"Geral", "Eq", "a=b"},       {"Tempo", "Minutos", "45"},
+        {"Geral", "noequals", std::nullopt}, {"Geral", "Later", std::nullopt},
+        {"Geral", "Missing", std::nullopt},  {"Nada", "Origem", std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.section) + "/" + row.key);
+        EXPECT_EQ(iniReadValue(m_file, row.section, row.key), row.value);
+    }
+    EXPECT_EQ(iniReadString(m_file, "Geral", "Missing", "def"), "def");
+    EXPECT_EQ(iniSectionNames(m_file), (std::vector<std::string>{"Geral", "Tempo"}));
+    EXPECT_EQ(iniKeyNames(m_file, "geral"),
+              (std::vector<std::string>{"Origem", "banco", "Quoted", "Single", "Half", "Empty", "Dup", "Eq"}));
+}
+
+TEST_F(IniFileTest, ReadNeverCreatesTheFile)
+{
+    EXPECT_EQ(iniReadString(m_file, "a", "b", "d"), "d");
+    EXPECT_FALSE(fs::exists(m_file));
+}
+
+TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherLine)
+{
+    write("; keep me\n[A]\nx = 1\n\n; trailing comment\n[B]\ny=2");
+    ASSERT_TRUE(iniWriteString(m_file, "a", "X", "10").ok());
+    ASSERT_TRUE(iniWriteString(m_file, "A", "new", "n").ok());
+    ASSERT_TRUE(iniWriteString(m_file, "B", "z", "3").ok());
+    ASSERT_TRUE(iniWriteString(m_file, "C", "w", "4").ok());
+    EXPECT_EQ(readFile(m_file), "; keep me\n[A]\nx=10\nnew=n\n\n; trailing comment\n[B]\ny=2\nz=3\n[C]\nw=4\n");
+}
+
+TEST_F(IniFileTest, NewFileIsUtf8WithCrlf)
+{
+    ASSERT_TRUE(iniWriteString(m_file, "Geral", "CNPJ", "ção").ok());
+    ASSERT_TRUE(iniWriteString(m_file, "Geral", "Banco", "1").ok());
+    EXPECT_EQ(readFile(m_file), "[Geral]\r\nCNPJ=ção\r\nBanco=1\r\n");
+}
+
+TEST_F(IniFileTest, ExistingFileKeepsItsEncoding)
+{
+    write("[S]\r\nk=Esta\xE7\xE3o\r\n");
+    ASSERT_TRUE(iniWriteString(m_file, "S", "n", "é").ok());
+    EXPECT_EQ(readFile(m_file), "[S]\r\nk=Esta\xE7\xE3o\r\nn=\xE9\r\n");
+    EXPECT_EQ(iniReadValue(m_file, "S", "k"), "Estação");
+
+    write(std::string("\xFF\xFE[\0S\0]\0\r\0\n\0", 12));
+    ASSERT_TRUE(iniWriteString(m_file, "S", "k", "ç").ok());
+    EXPECT_EQ(readFile(m_file), std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xE7\0\r\0\n\0", 22));
+}
+
+TEST_F(IniFileTest, DeletesKeysAndSections)
+{
+    write("[A]\r\nx=1\r\ny=2\r\nX=3\r\n[B]\r\nz=1\r\n");
+    ASSERT_TRUE(iniDeleteKey(m_file, "a", "x").ok());
+    EXPECT_EQ(readFile(m_file), "[A]\r\ny=2\r\n[B]\r\nz=1\r\n");
+    ASSERT_TRUE(iniDeleteKey(m_file, "A", "missing").ok());
+    ASSERT_TRUE(iniDeleteSection(m_file, "A").ok());
+    EXPECT_EQ(readFile(m_file), "[B]\r\nz=1\r\n");
+    EXPECT_TRUE(iniDeleteKey(m_root.root() / "none.ini", "A", "x").ok());
+    EXPECT_FALSE(fs::exists(m_root.root() / "none.ini"));
+}
+
+TEST_F(IniFileTest, RefusesWhatWouldBreakTheFile)
+{
+    write("[A]\r\nx=1\r\n");
+    const std::string before = readFile(m_file);
+    EXPECT_FALSE(iniWriteString(m_file, "A", "x", "1\r\n[B]").ok());
+    EXPECT_FALSE(iniWriteString(m_file, "A", "x\n", "1").ok());
+    EXPECT_FALSE(iniWriteString(m_file, "", "x", "1").ok());
+    EXPECT_EQ(readFile(m_file), before);
+
+    const Status s = iniWriteString(m_root.root() / "no/such/folder/a.ini", "A", "x", "1");
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("no/such/folder/a.ini"), std::string::npos) << s;
+    EXPECT_FALSE(fs::exists(m_root.root() / "no"));
+}
+
+TEST_F(IniFileTest, KeepsTheFileModeAndLeavesNoTemporary)
+{
+    write("[A]\nx=1\n");
+    fs::permissions(m_file, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(iniWriteString(m_file, "A", "x", "2").ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    size_t entries = 0;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(m_root.root()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+} // namespace
+} // namespace orvek::platform
