@@ -1,0 +1,44 @@
+// Service control: start, stop, pause and continue a registered service, and
+// wait (bounded) until it reports the new state. What `orvek-sc` runs.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+#include "platform/status.h"
+
+namespace orvek::platform {
+
+// The switch the manager starts a service's executable with; the service host
+// (service_host.h) runs the service when it sees it.
+inline constexpr std::string_view kServiceRunSwitch = "/run";
+
+// Default waits. A stop waits for the running cycle to end, so it waits longer
+// than any cycle should take.
+inline constexpr std::chrono::seconds kStartWait{30};
+inline constexpr std::chrono::seconds kStopWait{600};
+inline constexpr std::chrono::seconds kPauseWait{30};
+
+// Each call needs root, blocks until the state is reached or the wait is over
+// (checking every 100 ms), and fails with a Portuguese message that names the
+// service. None kills a process.
+
+// Stopped -> running. Spawns the executable with kServiceRunSwitch, detached
+// (new session, standard streams on /dev/null, only descriptors 0-2 inherited,
+// working folder "/", a clean environment carrying PATH, ORVEK_ROOT, TZ and
+// the sanitizer options), records "start pending" and waits for "running".
+// Fails when the service is not stopped, the executable is missing, the
+// process ends during its start, or the wait runs out.
+Status startService(std::string_view name, std::chrono::milliseconds wait = kStartWait);
+
+// Running or paused -> stopped: sends SIGTERM (the service ends after its
+// running tick) and waits for the process to end. Fails when the service is
+// not started or the wait runs out (the service is then still stopping).
+Status stopService(std::string_view name, std::chrono::milliseconds wait = kStopWait);
+
+// Running -> paused (SIGUSR1) and paused -> running (SIGUSR2). A paused
+// service keeps running its cycles; only its reported state changes.
+Status pauseService(std::string_view name, std::chrono::milliseconds wait = kPauseWait);
+Status continueService(std::string_view name, std::chrono::milliseconds wait = kPauseWait);
+
+} // namespace orvek::platform

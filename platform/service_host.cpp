@@ -1,0 +1,152 @@
+// The service host: see service_host.h.
+#include "platform/service_host.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "platform/service_control.h"
+#include "platform/service_registry.h"
+
+namespace orvek::platform {
+namespace fs = std::filesystem;
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string runSwitchName() { return upper(std::string(kServiceRunSwitch.substr(1))); }
+
+} // namespace
+
+ServiceHost::ServiceHost(ServiceDefinition definition) : m_def(std::move(definition)) {}
+
+std::optional<std::vector<std::string>> ServiceHost::parseSwitches(const std::vector<std::string>& args)
+{
+    std::vector<std::string> out;
+    for (const std::string& a : args) {
+        if (a.size() < 2 || (a[0] != '/' && a[0] != '-'))
+            return std::nullopt;
+        out.push_back(upper(a.substr(1)));
+    }
+    return out;
+}
+
+Status ServiceHost::install()
+{
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return Status::error("não foi possível ler o caminho do próprio programa: " + ec.message(), ec);
+    ServiceEntry e;
+    e.name = m_def.name;
+    e.displayName = m_def.displayName;
+    e.executable = self;
+    return ServiceRegistry::install(e);
+}
+
+Status ServiceHost::uninstall() { return ServiceRegistry::uninstall(m_def.name); }
+
+Status ServiceHost::report(int state)
+{
+    return ServiceRegistry::writeStatus(m_def.name, {static_cast<ServiceState>(state), state == 1 ? 0 : ::getpid()});
+}
+
+int ServiceHost::run(EventLoop& loop)
+{
+    if (!ServiceRegistry::isPrivileged()) {
+        std::cerr << m_def.name << ": só o administrador (root) pode executar o serviço\n";
+        return 1;
+    }
+    if (auto e = ServiceRegistry::entry(m_def.name); !e) {
+        std::cerr << m_def.name << ": " << e.status().message() << "\n";
+        return 1;
+    }
+    // Nothing of ours ends the process behind the loop's back.
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    Status watching = loop.watchSignals({SIGTERM, SIGINT, SIGUSR1, SIGUSR2}, [this, &loop](int signo) {
+        if (signo == SIGTERM || signo == SIGINT) {
+            (void)report(static_cast<int>(ServiceState::kStopPending));
+            loop.quit();
+        } else if (signo == SIGUSR1 && !m_paused && !loop.quitting()) {
+            m_paused = true;
+            (void)report(static_cast<int>(ServiceState::kPaused));
+        } else if (signo == SIGUSR2 && m_paused && !loop.quitting()) {
+            m_paused = false;
+            (void)report(static_cast<int>(ServiceState::kRunning));
+        }
+    });
+    if (!watching.ok()) {
+        std::cerr << m_def.name << ": " << watching.message() << "\n";
+        (void)report(static_cast<int>(ServiceState::kStopped));
+        return 1;
+    }
+    (void)report(static_cast<int>(ServiceState::kStartPending));
+    bool started = false;
+    try {
+        started = !m_def.onStart || m_def.onStart(loop);
+    } catch (const std::exception& ex) {
+        std::cerr << m_def.name << ": " << ex.what() << "\n";
+    }
+    if (!started) {
+        (void)report(static_cast<int>(ServiceState::kStopped));
+        return 1;
+    }
+    // A stop that came during the start is answered by the loop's first pass.
+    (void)report(static_cast<int>(ServiceState::kRunning));
+    try {
+        loop.run();
+    } catch (...) {
+        // The service's handlers catch their own errors; should one escape,
+        // the service still reports its end before the process goes.
+        (void)report(static_cast<int>(ServiceState::kStopped));
+        throw;
+    }
+    (void)report(static_cast<int>(ServiceState::kStopped));
+    return 0;
+}
+
+int ServiceHost::main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const auto switches = parseSwitches(args);
+    auto has = [&](const char* s) {
+        if (!switches)
+            return false;
+        for (const auto& w : *switches)
+            if (w == s)
+                return true;
+        return false;
+    };
+    const bool silent = has("SILENT");
+    if (switches && (has("INSTALL") || has("UNINSTALL"))) {
+        const bool installing = has("INSTALL");
+        Status s = installing ? install() : uninstall();
+        if (!s.ok()) {
+            std::cerr << m_def.name << ": " << s.message() << "\n";
+            return 1;
+        }
+        if (!silent)
+            std::cout << (installing ? "Serviço " + m_def.name + " instalado com sucesso"
+                                     : "Serviço " + m_def.name + " desinstalado com sucesso")
+                      << std::endl;
+        return 0;
+    }
+    if (switches && switches->size() == 1 && (*switches)[0] == runSwitchName()) {
+        EventLoop loop;
+        return run(loop);
+    }
+    std::cerr << "uso: " << (argc > 0 ? argv[0] : m_def.name.c_str()) << " /install [/silent] | /uninstall [/silent]\n"
+              << "O serviço " << m_def.name << " é iniciado e parado com: orvek-sc start|stop " << m_def.name << "\n";
+    return 2;
+}
+
+} // namespace orvek::platform

@@ -1,0 +1,333 @@
+// The service manager's registry: see service_registry.h.
+#include "platform/service_registry.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "platform/win_path.h"
+
+namespace orvek::platform {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr const char* kEntryFile = "service.conf";
+constexpr const char* kStatusFile = "status";
+constexpr const char* kLockFile = "lock";
+
+Status errnoStatus(const std::string& what, int err)
+{
+    return Status::error(what + ": " + ::strerror(err), std::error_code(err, std::generic_category()));
+}
+
+// Writes `contents` to a temporary file beside `file`, flushes it to disk and
+// renames it over `file`.
+Status writeAtomically(const fs::path& file, const std::string& contents)
+{
+    std::string tmp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errnoStatus("não foi possível gravar \"" + file.string() + "\"", errno);
+    ::fchmod(fd, 0644);
+    size_t done = 0;
+    while (done < contents.size()) {
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            return errnoStatus("não foi possível gravar \"" + file.string() + "\"", err);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return errnoStatus("não foi possível gravar \"" + file.string() + "\"", err);
+    }
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmp.c_str());
+        return errnoStatus("não foi possível gravar \"" + file.string() + "\"", err);
+    }
+    return Status();
+}
+
+// Reads a file of key=value lines; every line must be one, keys only once,
+// values without control characters.
+Result<std::map<std::string, std::string>> readKeyValues(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return errnoStatus("não foi possível ler \"" + file.string() + "\"", errno ? errno : ENOENT);
+    std::map<std::string, std::string> values;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const size_t eq = line.find('=');
+        bool bad = eq == std::string::npos || eq == 0;
+        for (unsigned char c : line)
+            bad = bad || c < 0x20 || c == 0x7f;
+        if (bad || !values.emplace(line.substr(0, eq), line.substr(eq + 1)).second)
+            return Status::error("registro de serviço inválido: \"" + file.string() + "\", linha " +
+                                 std::to_string(number));
+    }
+    return values;
+}
+
+std::optional<int> parseInt(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+bool hasControl(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    return false;
+}
+
+fs::path serviceFolder(std::string_view name) { return ServiceRegistry::folder() / std::string(name); }
+
+// An exclusive flock on the service's lock file, held while alive.
+class StatusLock {
+public:
+    explicit StatusLock(const fs::path& folder)
+    {
+        m_fd = ::open((folder / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~StatusLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
+
+fs::path ServiceRegistry::folder() { return orvekRoot() / "services"; }
+
+bool ServiceRegistry::isValidName(std::string_view name)
+{
+    if (name.empty() || name.size() > 80 || name == "." || name == "..")
+        return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                        c == '-' || c == '.';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool ServiceRegistry::isPrivileged() { return ::geteuid() == 0; }
+
+Status ServiceRegistry::install(const ServiceEntry& e)
+{
+    if (!isValidName(e.name))
+        return Status::error("nome de serviço inválido: \"" + e.name + "\" (só letras, dígitos, '_', '-' e '.')");
+    if (!isPrivileged())
+        return Status::error("só o administrador (root) pode instalar o serviço " + e.name,
+                             std::make_error_code(std::errc::operation_not_permitted));
+    if (!e.executable.is_absolute() || !fs::is_regular_file(e.executable))
+        return Status::error("executável do serviço " + e.name + " não encontrado: \"" + e.executable.string() + "\"");
+    if (hasControl(e.displayName) || hasControl(e.executable.string()) || hasControl(e.startType))
+        return Status::error("dados do serviço " + e.name + " com caracteres de controle");
+
+    const fs::path dir = serviceFolder(e.name);
+    std::error_code ec;
+    fs::create_directories(folder(), ec);
+    if (ec)
+        return Status::error("não foi possível criar \"" + folder().string() + "\": " + ec.message(), ec);
+    // mkdir is the atomic claim of the name: two installs cannot both win.
+    if (::mkdir(dir.c_str(), 0755) != 0) {
+        const int err = errno;
+        if (err == EEXIST)
+            return Status::error("o serviço " + e.name + " já está instalado",
+                                 std::make_error_code(std::errc::file_exists));
+        return errnoStatus("não foi possível criar \"" + dir.string() + "\"", err);
+    }
+    Status s = writeAtomically(dir / kStatusFile, "state=1\npid=0\n");
+    if (s.ok())
+        s = writeAtomically(dir / kEntryFile, "name=" + e.name + "\ndisplay_name=" + e.displayName +
+                                                  "\nexecutable=" + e.executable.string() +
+                                                  "\nstart_type=" + e.startType + "\n");
+    if (!s.ok())
+        fs::remove_all(dir, ec);
+    return s;
+}
+
+Status ServiceRegistry::uninstall(std::string_view name)
+{
+    if (!isValidName(name))
+        return Status::error("nome de serviço inválido: \"" + std::string(name) + "\"");
+    if (!isPrivileged())
+        return Status::error("só o administrador (root) pode desinstalar o serviço " + std::string(name),
+                             std::make_error_code(std::errc::operation_not_permitted));
+    const fs::path dir = serviceFolder(name);
+    if (!fs::exists(dir / kEntryFile))
+        return Status::error("o serviço " + std::string(name) + " não está instalado",
+                             std::make_error_code(std::errc::no_such_file_or_directory));
+    auto st = status(name);
+    if (st.ok() && isLiveState(st->state))
+        return Status::error("o serviço " + std::string(name) + " está em execução (pid " + std::to_string(st->pid) +
+                             "); pare-o antes de desinstalar");
+    // The entry goes first: from that moment the service reads as not installed.
+    if (::unlink((dir / kEntryFile).c_str()) != 0)
+        return errnoStatus("não foi possível remover \"" + (dir / kEntryFile).string() + "\"", errno);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return Status();
+}
+
+Result<ServiceEntry> ServiceRegistry::entry(std::string_view name)
+{
+    if (!isValidName(name))
+        return Status::error("nome de serviço inválido: \"" + std::string(name) + "\"");
+    const fs::path file = serviceFolder(name) / kEntryFile;
+    if (!fs::exists(file))
+        return Status::error("o serviço " + std::string(name) + " não está instalado",
+                             std::make_error_code(std::errc::no_such_file_or_directory));
+    auto kv = readKeyValues(file);
+    if (!kv)
+        return kv.status();
+    const auto& m = *kv;
+    ServiceEntry e;
+    auto need = [&](const char* key, std::string& out) {
+        auto it = m.find(key);
+        if (it == m.end())
+            return false;
+        out = it->second;
+        return true;
+    };
+    std::string exe;
+    if (!need("name", e.name) || !need("display_name", e.displayName) || !need("executable", exe) ||
+        !need("start_type", e.startType) || m.size() != 4 || e.name != name || exe.empty() || exe[0] != '/')
+        return Status::error("registro de serviço inválido: \"" + file.string() + "\"");
+    e.executable = exe;
+    return e;
+}
+
+Result<ServiceStatus> ServiceRegistry::storedStatus(std::string_view name)
+{
+    auto e = entry(name);
+    if (!e)
+        return e.status();
+    const fs::path file = serviceFolder(name) / kStatusFile;
+    auto kv = readKeyValues(file);
+    if (!kv)
+        return kv.status();
+    const auto& m = *kv;
+    auto state = m.count("state") ? parseInt(m.at("state")) : std::nullopt;
+    auto pid = m.count("pid") ? parseInt(m.at("pid")) : std::nullopt;
+    if (!state || !pid || m.size() != 2 || *state < 1 || *state > 7)
+        return Status::error("registro de serviço inválido: \"" + file.string() + "\"");
+    return ServiceStatus{static_cast<ServiceState>(*state), *pid};
+}
+
+Result<ServiceStatus> ServiceRegistry::status(std::string_view name)
+{
+    auto e = entry(name);
+    if (!e)
+        return e.status();
+    auto st = storedStatus(name);
+    if (!st)
+        return st;
+    ServiceStatus s = *st;
+    // A live state whose process is gone (or is some other program now) is a
+    // dead service: it crashed, or was killed, without reporting.
+    if (isLiveState(s.state) && !(s.pid > 0 && isServiceProcess(s.pid, e->executable)))
+        s = ServiceStatus{ServiceState::kStopped, 0};
+    return s;
+}
+
+ServiceState ServiceRegistry::queryState(std::string_view name)
+{
+    if (!isValidName(name))
+        return ServiceState::kNotInstalled;
+    std::error_code ec;
+    if (fs::exists(folder(), ec) && ::access(folder().c_str(), R_OK | X_OK) != 0)
+        return ServiceState::kManagerUnavailable;
+    if (!fs::exists(serviceFolder(name) / kEntryFile, ec))
+        return ServiceState::kNotInstalled;
+    auto st = status(name);
+    if (!st)
+        return ServiceState::kQueryFailed;
+    return st->state;
+}
+
+Status ServiceRegistry::writeStatus(std::string_view name, const ServiceStatus& st, int onlyIfPidNot)
+{
+    auto e = entry(name);
+    if (!e)
+        return e.status();
+    const fs::path dir = serviceFolder(name);
+    StatusLock lock(dir);
+    if (!lock.ok())
+        return errnoStatus("não foi possível abrir \"" + (dir / kLockFile).string() + "\"", errno);
+    if (onlyIfPidNot >= 0) {
+        auto stored = storedStatus(name);
+        if (stored && stored->pid == onlyIfPidNot)
+            return Status();
+    }
+    return writeAtomically(dir / kStatusFile, "state=" + std::to_string(static_cast<int>(st.state)) +
+                                                   "\npid=" + std::to_string(st.pid) + "\n");
+}
+
+bool ServiceRegistry::isServiceProcess(int pid, const fs::path& executable)
+{
+    if (pid <= 0)
+        return false;
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    {
+        // A zombie has ended; only its parent has not reaped it yet.
+        std::ifstream stat(proc + "/stat");
+        std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = all.rfind(')');
+        if (close != std::string::npos && close + 2 < all.size() && (all[close + 2] == 'Z' || all[close + 2] == 'X'))
+            return false;
+    }
+    char buf[4096];
+    const ssize_t n = ::readlink((proc + "/exe").c_str(), buf, sizeof buf - 1);
+    if (n < 0)
+        return errno == EACCES || errno == EPERM;
+    std::string link(buf, static_cast<size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (link.size() > deleted.size() && link.compare(link.size() - deleted.size(), deleted.size(), deleted) == 0)
+        link.resize(link.size() - deleted.size());
+    std::error_code ec;
+    const fs::path want = fs::weakly_canonical(executable, ec);
+    return link == (ec ? executable.string() : want.string());
+}
+
+} // namespace orvek::platform

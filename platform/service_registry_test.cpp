@@ -1,0 +1,232 @@
+// Tests of the service registry: names, entries, the state table (a dead
+// process reads as stopped), garbage entries, root-only changes and control
+// refusals.
+#include "platform/service_registry.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/service_control.h"
+#include "testing/scoped_orvek_root.h"
+
+namespace orvek::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path selfExe() { return fs::read_symlink("/proc/self/exe"); }
+
+// A pid that surely belongs to no process any more.
+int deadPid()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return pid;
+}
+
+class ServiceRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!ServiceRegistry::isPrivileged())
+            GTEST_SKIP() << "installing services needs root";
+    }
+    Status installSelf(const std::string& name = "Teste.Servico_1")
+    {
+        return ServiceRegistry::install({name, "Serviço de teste", selfExe()});
+    }
+    fs::path dir(const std::string& name = "Teste.Servico_1") const { return ServiceRegistry::folder() / name; }
+
+    testing::ScopedOrvekRoot root{false};
+};
+
+TEST(ServiceRegistryNameTest, OnlyPlainNames)
+{
+    struct Row {
+        const char* name;
+        bool valid;
+    } rows[] = {
+        {"OrvekSistemasUpdateService", true}, {"Orvek_Fiscal-Fila.2", true}, {"", false}, {".", false},
+        {"..", false}, {"a/b", false}, {"a b", false}, {"../etc", false}, {"nome;rm", false}, {"ção", false},
+        {"x\n", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(ServiceRegistry::isValidName(r.name), r.valid);
+    }
+    EXPECT_FALSE(ServiceRegistry::isValidName(std::string(81, 'a')));
+}
+
+TEST_F(ServiceRegistryTest, InstallRecordsAStoppedEntryOnceAndUninstallRemovesIt)
+{
+    ASSERT_TRUE(installSelf().ok());
+    auto e = ServiceRegistry::entry("Teste.Servico_1");
+    ASSERT_TRUE(e.ok()) << e.status();
+    EXPECT_EQ(e->displayName, "Serviço de teste");
+    EXPECT_EQ(e->executable, selfExe());
+    EXPECT_EQ(e->startType, "auto");
+    EXPECT_EQ(ServiceRegistry::queryState("Teste.Servico_1"), ServiceState::kStopped);
+
+    Status again = installSelf();
+    EXPECT_FALSE(again.ok());
+    EXPECT_NE(again.message().find("já está instalado"), std::string::npos) << again;
+
+    EXPECT_TRUE(ServiceRegistry::uninstall("Teste.Servico_1").ok());
+    EXPECT_EQ(ServiceRegistry::queryState("Teste.Servico_1"), ServiceState::kNotInstalled);
+    EXPECT_FALSE(fs::exists(dir()));
+    EXPECT_FALSE(ServiceRegistry::uninstall("Teste.Servico_1").ok());
+}
+
+TEST_F(ServiceRegistryTest, InstallRefusesBadNamesAndMissingExecutables)
+{
+    struct Row {
+        const char* what;
+        ServiceEntry entry;
+        const char* message;
+    } rows[] = {
+        {"path in name", {"../x", "x", selfExe()}, "nome de serviço inválido"},
+        {"missing exe", {"Falta", "x", "/nao/existe/prog.exe"}, "não encontrado"},
+        {"relative exe", {"Relativo", "x", "prog.exe"}, "não encontrado"},
+        {"control char", {"Controle", "a\nb", selfExe()}, "caracteres de controle"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Status s = ServiceRegistry::install(r.entry);
+        EXPECT_FALSE(s.ok());
+        EXPECT_NE(s.message().find(r.message), std::string::npos) << s;
+    }
+    EXPECT_FALSE(fs::exists(ServiceRegistry::folder() / "Falta"));
+    EXPECT_FALSE(fs::exists(root.root() / "x"));
+}
+
+TEST_F(ServiceRegistryTest, StateTableReadsADeadOrForeignProcessAsStopped)
+{
+    ASSERT_TRUE(installSelf().ok());
+    const int self = ::getpid();
+    const int dead = deadPid();
+    // Another program under a live pid: what a reused pid looks like.
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{other};
+    std::error_code ec;
+    for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(other) + "/exe", ec).filename() != "sleep";
+         ++i)
+        ::usleep(10000);
+    struct Row {
+        const char* what;
+        ServiceState stored;
+        int pid;
+        ServiceState seen;
+    } rows[] = {
+        {"running, alive", ServiceState::kRunning, self, ServiceState::kRunning},
+        {"paused, alive", ServiceState::kPaused, self, ServiceState::kPaused},
+        {"stop pending, alive", ServiceState::kStopPending, self, ServiceState::kStopPending},
+        {"start pending, alive", ServiceState::kStartPending, self, ServiceState::kStartPending},
+        {"continue pending, alive", ServiceState::kContinuePending, self, ServiceState::kContinuePending},
+        {"pause pending, alive", ServiceState::kPausePending, self, ServiceState::kPausePending},
+        {"running, dead", ServiceState::kRunning, dead, ServiceState::kStopped},
+        {"paused, dead", ServiceState::kPaused, dead, ServiceState::kStopped},
+        {"start pending, no pid", ServiceState::kStartPending, 0, ServiceState::kStopped},
+        {"running, another program", ServiceState::kRunning, other, ServiceState::kStopped},
+        {"stopped", ServiceState::kStopped, 0, ServiceState::kStopped},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_TRUE(ServiceRegistry::writeStatus("Teste.Servico_1", {r.stored, r.pid}).ok());
+        EXPECT_EQ(ServiceRegistry::queryState("Teste.Servico_1"), r.seen);
+        EXPECT_EQ(ServiceRegistry::storedStatus("Teste.Servico_1")->state, r.stored);
+    }
+    // The write leaves no temporary file behind.
+    for (const auto& f : fs::directory_iterator(dir()))
+        EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
+}
+
+TEST_F(ServiceRegistryTest, QueryCodesForMissingBadAndGarbageEntries)
+{
+    EXPECT_EQ(ServiceRegistry::queryState("NaoInstalado"), ServiceState::kNotInstalled);
+    EXPECT_EQ(ServiceRegistry::queryState("../../etc"), ServiceState::kNotInstalled);
+
+    ASSERT_TRUE(installSelf().ok());
+    const char* garbage[] = {"lixo sem igual\n", "state=9\npid=0\n", "state=4\n", "state=4\npid=-3\n",
+                             "state=4\npid=1\nextra=1\n", ""};
+    for (const char* g : garbage) {
+        SCOPED_TRACE(g);
+        std::ofstream(dir() / "status", std::ios::trunc) << g;
+        EXPECT_EQ(ServiceRegistry::queryState("Teste.Servico_1"), ServiceState::kQueryFailed);
+        auto st = ServiceRegistry::status("Teste.Servico_1");
+        ASSERT_FALSE(st.ok());
+        EXPECT_NE(st.status().message().find((dir() / "status").string()), std::string::npos) << st.status();
+    }
+    // A garbage entry is an error naming the file, and start refuses it.
+    std::ofstream(dir() / "service.conf", std::ios::trunc) << "name=Teste.Servico_1\n\x01\n";
+    auto e = ServiceRegistry::entry("Teste.Servico_1");
+    ASSERT_FALSE(e.ok());
+    EXPECT_NE(e.status().message().find("service.conf"), std::string::npos) << e.status();
+    EXPECT_FALSE(startService("Teste.Servico_1").ok());
+}
+
+TEST_F(ServiceRegistryTest, OnlyIfPidNotKeepsWhatTheProcessReportedFirst)
+{
+    ASSERT_TRUE(installSelf().ok());
+    ASSERT_TRUE(ServiceRegistry::writeStatus("Teste.Servico_1", {ServiceState::kRunning, 4242}).ok());
+    ASSERT_TRUE(ServiceRegistry::writeStatus("Teste.Servico_1", {ServiceState::kStartPending, 4242}, 4242).ok());
+    EXPECT_EQ(ServiceRegistry::storedStatus("Teste.Servico_1")->state, ServiceState::kRunning);
+    ASSERT_TRUE(ServiceRegistry::writeStatus("Teste.Servico_1", {ServiceState::kStartPending, 77}, 77).ok());
+    EXPECT_EQ(ServiceRegistry::storedStatus("Teste.Servico_1")->state, ServiceState::kStartPending);
+}
+
+TEST_F(ServiceRegistryTest, OnlyRootMayInstallUninstallStartOrStop)
+{
+    ASSERT_TRUE(installSelf("Existente").ok());
+    fs::permissions(root.root(), fs::perms::all);
+    EXPECT_EXIT(
+        {
+            if (::setuid(65534) != 0)
+                ::_exit(3);
+            const bool refused = !installSelf("Outro").ok() && !ServiceRegistry::uninstall("Existente").ok() &&
+                                 !startService("Existente").ok() && !stopService("Existente").ok() &&
+                                 !pauseService("Existente").ok() && !continueService("Existente").ok();
+            // Reading the state needs no rights.
+            const bool readable = ServiceRegistry::queryState("Existente") == ServiceState::kStopped;
+            ::_exit(refused && readable ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ServiceRegistry::queryState("Existente"), ServiceState::kStopped);
+    EXPECT_EQ(ServiceRegistry::queryState("Outro"), ServiceState::kNotInstalled);
+}
+
+TEST_F(ServiceRegistryTest, ControlRefusesWrongStatesAndReportsAStartThatDies)
+{
+    // /bin/true ends at once: the start must fail and the service read stopped.
+    ASSERT_TRUE(ServiceRegistry::install({"Morre", "x", fs::canonical("/bin/true")}).ok());
+    Status s = startService("Morre", std::chrono::seconds(5));
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("terminou ao iniciar"), std::string::npos) << s;
+    EXPECT_EQ(ServiceRegistry::queryState("Morre"), ServiceState::kStopped);
+
+    EXPECT_NE(stopService("Morre").message().find("não foi iniciado"), std::string::npos);
+    EXPECT_NE(pauseService("Morre").message().find("não está em execução"), std::string::npos);
+    EXPECT_NE(continueService("Morre").message().find("não está pausado"), std::string::npos);
+    EXPECT_NE(startService("NaoExiste").message().find("não está instalado"), std::string::npos);
+}
+
+} // namespace
+} // namespace orvek::platform
