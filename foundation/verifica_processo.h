@@ -1,0 +1,16 @@
+// TVerificaProcesso: whether a program of a given executable name is running.
+#pragma once
+
+#include <string>
+
+class TVerificaProcesso {
+public:
+    // True when at least one running process matches nomeExe. A process has
+    // two names: its first argument and the file its exe link points to. It
+    // matches when the file-name part of either equals nomeExe, or when either
+    // whole field equals it (a native path, or the Windows form of that path
+    // under ORVEK_ROOT). Comparisons ignore the case of ASCII letters only; a
+    // name without its extension, or a mere suffix of a path, does not match.
+    // False when nothing matches or the process list cannot be read. Reads /proc.
+    static bool Existe(const std::string& nomeExe);
+};
