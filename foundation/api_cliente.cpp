@@ -1,0 +1,154 @@
+// TApiCliente: see api_cliente.h.
+#include "foundation/api_cliente.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "foundation/api_json.h"
+#include "platform/deploy_settings.h"
+#include "platform/win_path.h"
+
+namespace {
+
+using orvek::platform::HttpLimits;
+
+std::mutex g_limitesMutex;
+HttpLimits g_limites;
+
+constexpr size_t kMaxTextoServidor = 300;   // the server's own texts, cut to this in messages
+
+std::string Curto(const std::string& pTexto)
+{
+    if (pTexto.size() <= kMaxTextoServidor)
+        return pTexto;
+    return pTexto.substr(0, kMaxTextoServidor) + "...";
+}
+
+std::string TextoDe(const nlohmann::json& pValor)
+{
+    if (pValor.is_string())
+        return pValor.get<std::string>();
+    if (pValor.is_null())
+        return {};
+    return pValor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The wrapped form {"value": ...}; "$"/"@" members beside it do not count.
+bool Embrulhado(const nlohmann::json& pCorpo)
+{
+    if (!pCorpo.is_object() || !pCorpo.contains("value"))
+        return false;
+    for (const auto& [nome, valor] : pCorpo.items())
+        if (nome != "value" && !TApiJson::MembroIgnorado(nome))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TApiCliente::TApiCliente(std::string pUrlBase) : FUrlBase(std::move(pUrlBase))
+{
+    while (!FUrlBase.empty() && FUrlBase.back() == '/')
+        FUrlBase.pop_back();
+    using orvek::platform::DeploySettings;
+    if (auto ca = DeploySettings::optional("Seguranca", "ArquivoCA")) {
+        const auto nativo = orvek::platform::toNativePath(*ca);
+        std::error_code ec;
+        if (nativo && std::filesystem::is_regular_file(*nativo, ec))
+            FArquivoCA = nativo->string();
+        else
+            FErroConfiguracao = "\"" + DeploySettings::nativePath().string() + "\": [Seguranca] ArquivoCA \"" + *ca +
+                                "\" não encontrado";
+    }
+}
+
+void TApiCliente::DefinirToken(const std::string& pToken)
+{
+    FToken = pToken;
+    OcultarEmErros(pToken);
+}
+
+void TApiCliente::OcultarEmErros(const std::string& pSegredo)
+{
+    if (!pSegredo.empty())
+        FSegredos.push_back(pSegredo);
+}
+
+std::string TApiCliente::Ocultar(std::string pTexto) const
+{
+    for (const auto& segredo : FSegredos) {
+        for (size_t p = pTexto.find(segredo); p != std::string::npos; p = pTexto.find(segredo, p + 3))
+            pTexto.replace(p, segredo.size(), "***");
+    }
+    return pTexto;
+}
+
+nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view pOperacao,
+                                    const nlohmann::json& pParametros) const
+{
+    std::string_view contrato = pContrato;
+    if (!contrato.empty() && contrato.front() == 'I')
+        contrato.remove_prefix(1);
+    const std::string rota = std::string(contrato) + "/" + std::string(pOperacao);
+    const std::string prefixo = "[" + rota + "] ";
+
+    if (!FErroConfiguracao.empty())
+        throw EApiErro(teaTransporte, prefixo + FErroConfiguracao);
+
+    orvek::platform::HttpPost pedido;
+    pedido.url = FUrlBase + "/" + rota;
+    pedido.body = pParametros.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    pedido.caFile = FArquivoCA;
+    pedido.limits = Limites();
+    if (!FToken.empty())
+        pedido.headers.emplace_back("Authorization", "Bearer " + FToken);
+
+    auto resposta = orvek::platform::httpPost(pedido);
+    if (!resposta)
+        throw EApiErro(teaTransporte, Ocultar(prefixo + resposta.status().message()));
+
+    const long status = resposta->status;
+    const std::string& corpo = resposta->body;
+    if (status < 200 || status > 299) {
+        std::string mensagem = prefixo + "HTTP " + std::to_string(status) + " de \"" +
+                               orvek::platform::redactedUrl(pedido.url) + "\"";
+        std::string codigo;
+        // The body is shown only through the error object's two members: a
+        // login answer may hold a token.
+        const auto erro = nlohmann::json::parse(corpo, nullptr, false);
+        if (erro.is_object() && erro.contains("error") && erro["error"].is_object()) {
+            const auto& objeto = erro["error"];
+            codigo = Curto(TextoDe(objeto.value("code", nlohmann::json())));
+            const std::string texto = Curto(TextoDe(objeto.value("message", nlohmann::json())));
+            if (!codigo.empty())
+                mensagem += ": " + codigo;
+            if (!texto.empty())
+                mensagem += ": " + texto;
+        }
+        throw EApiErro(teaHttp, Ocultar(mensagem), status, Ocultar(codigo));
+    }
+    if (status == 204)
+        return nullptr;
+    if (corpo.find_first_not_of(" \t\r\n") == std::string::npos)
+        return nullptr;
+
+    auto json = nlohmann::json::parse(corpo, nullptr, false);
+    if (json.is_discarded())
+        throw EApiErro(teaResposta, prefixo + "resposta não é JSON válido (" + std::to_string(corpo.size()) +
+                                        " bytes de \"" + orvek::platform::redactedUrl(pedido.url) + "\")");
+    if (Embrulhado(json))
+        return std::move(json["value"]);
+    return json;
+}
+
+HttpLimits TApiCliente::Limites()
+{
+    const std::lock_guard<std::mutex> lock(g_limitesMutex);
+    return g_limites;
+}
+
+void TApiCliente::DefinirLimites(const HttpLimits& pLimites)
+{
+    const std::lock_guard<std::mutex> lock(g_limitesMutex);
+    g_limites = pLimites;
+}
