@@ -1,0 +1,60 @@
+// ScopedRunningProgram: see scoped_running_program.h.
+#include "testing/scoped_running_program.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/process_launcher.h"
+
+namespace orvek::testing {
+namespace fs = std::filesystem;
+
+ScopedRunningProgram::ScopedRunningProgram(const fs::path& folder, const std::string& fileName)
+    : m_path(folder / fileName)
+{
+    fs::create_directories(folder);
+    fs::copy_file("/bin/sleep", m_path, fs::copy_options::overwrite_existing);
+    auto pid = platform::startDetached({m_path.string(), "600"});
+    if (!pid)
+        throw std::runtime_error("cannot start " + m_path.string() + ": " + pid.status().message());
+    m_pid = *pid;
+    // Wait until the exec has happened, so /proc shows the new program.
+    for (int i = 0; i < 500 && !running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+ScopedRunningProgram::~ScopedRunningProgram()
+{
+    if (running())
+        ::kill(m_pid, SIGKILL);
+}
+
+bool ScopedRunningProgram::running() const
+{
+    const fs::path dir = "/proc/" + std::to_string(m_pid);
+    std::ifstream stat(dir / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z')
+        return false;
+    std::error_code ec;
+    const std::string exe = fs::read_symlink(dir / "exe", ec).string();
+    return !ec && exe.rfind(m_path.string(), 0) == 0;
+}
+
+bool ScopedRunningProgram::waitUntilGone() const
+{
+    for (int i = 0; i < 500; ++i) {
+        if (!running())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace orvek::testing

@@ -1,0 +1,34 @@
+// ScopedRunningProgram: a copy of /bin/sleep under a chosen file name, running
+// for the life of the object, for tests of process checks and termination.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace orvek::testing {
+
+class ScopedRunningProgram {
+public:
+    // Copies /bin/sleep to folder/fileName (creating the folder) and starts it
+    // for a long sleep. Throws std::runtime_error when it cannot start.
+    ScopedRunningProgram(const std::filesystem::path& folder, const std::string& fileName);
+    // Kills the program when it still runs.
+    ~ScopedRunningProgram();
+    ScopedRunningProgram(const ScopedRunningProgram&) = delete;
+    ScopedRunningProgram& operator=(const ScopedRunningProgram&) = delete;
+
+    int pid() const { return m_pid; }
+    const std::filesystem::path& path() const { return m_path; }
+
+    // True while /proc shows the program running (a zombie does not count).
+    bool running() const;
+
+    // Waits up to five seconds for the program to end; true when it did.
+    bool waitUntilGone() const;
+
+private:
+    std::filesystem::path m_path;
+    int m_pid = 0;
+};
+
+} // namespace orvek::testing
