@@ -1,0 +1,97 @@
+// Folder listings into TArquivo records: see manipular_arquivos_lista.h.
+#include "foundation/manipular_arquivos_lista.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/manipular_arquivos_info.h"
+#include "platform/file_mask.h"
+#include "platform/win_path.h"
+
+namespace TManipularArquivos {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string trim(const std::string& s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// Delphi's ExtractFileExt: from the last point, "" when there is none.
+std::string extensao(const std::string& nome)
+{
+    const std::size_t ponto = nome.find_last_of('.');
+    return ponto == std::string::npos ? std::string() : nome.substr(ponto);
+}
+
+} // namespace
+
+bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::vector<TArquivo>& ArqEncontrados)
+{
+    if (trim(Extensao).empty())
+        return false;
+    const std::string mascara = Extensao == "*" ? std::string("*.*") : Extensao;
+    try {
+        std::string pasta = trim(Pasta);
+        if (!pasta.empty() && pasta.back() != '\\' && pasta.back() != '/')
+            pasta += '\\';
+        // The mask may carry folder parts ("sub\*.log"), as a Windows search does.
+        std::string completa = pasta + mascara;
+        const std::size_t barra = completa.find_last_of("\\/");
+        const std::string pastaBusca = barra == std::string::npos ? std::string() : completa.substr(0, barra + 1);
+        const std::string mascaraNome = completa.substr(barra == std::string::npos ? 0 : barra + 1);
+
+        const auto nativa = orvek::platform::toNativePath(pastaBusca);
+        std::error_code ec;
+        if (!nativa || !fs::is_directory(*nativa, ec))
+            return true; // nothing found
+        std::vector<fs::path> encontrados;
+        for (fs::directory_iterator it(*nativa, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string nome = it->path().filename().string();
+            if (nome.empty() || nome[0] == '.' || !it->is_regular_file(ec))
+                continue;
+            if (orvek::platform::matchesWindowsMask(nome, mascaraNome))
+                encontrados.push_back(it->path());
+        }
+        if (ec)
+            return false;
+        std::sort(encontrados.begin(), encontrados.end());
+        for (const fs::path& caminho : encontrados) {
+            const std::string nome = caminho.filename().string();
+            const std::string ext = extensao(nome);
+            // Delphi's Pos of an empty text is 0: a name without extension
+            // passes only through "*.*".
+            if (mascara != "*.*" && (ext.empty() || Extensao.find(ext) == std::string::npos))
+                continue;
+            TArquivo arquivo;
+            arquivo.Nome = nome;
+            arquivo.DataCriacao = UltimaAlteracao(caminho.string());
+            arquivo.Tamanho = double(TamanhoArquivo(caminho.string()));
+            arquivo.Atributo = TAtributosConv::CodigoToAtributo(CodigoAtributoArquivo(caminho.string()));
+            ArqEncontrados.push_back(std::move(arquivo));
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int32_t Get_QuantidadeFilesPasta(const std::string& Pasta)
+{
+    try {
+        std::vector<TArquivo> arquivos;
+        Get_ListaPasta(Pasta, "*", arquivos);
+        return int32_t(arquivos.size());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace TManipularArquivos

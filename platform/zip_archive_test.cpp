@@ -1,0 +1,284 @@
+// Tests of packing and safe unpacking of ZIP archives.
+#include "platform/zip_archive.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testing/failing_file_operations.h"
+#include "testing/scoped_orvek_root.h"
+
+namespace {
+namespace fs = std::filesystem;
+using orvek::testing::FailingFileOperations;
+using orvek::testing::readFile;
+using Op = FailingFileOperations::Op;
+
+struct Entry {
+    std::string name;
+    std::string data;
+    zip_uint8_t opsys = ZIP_OPSYS_UNIX;
+    zip_uint32_t attributes = zip_uint32_t(S_IFREG | 0644) << 16;
+    time_t mtime = 0;
+};
+
+// Writes an archive entry by entry with libzip, as a hostile or foreign tool might.
+void buildZip(const fs::path& file, const std::vector<Entry>& entries)
+{
+    int err = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const Entry& e : entries) {
+        zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+        const bool isDir = !e.name.empty() && e.name.back() == '/';
+        const zip_int64_t i = isDir ? zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_RAW)
+                                    : zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
+        if (isDir)
+            zip_source_free(src);
+        ASSERT_GE(i, 0) << e.name << ": " << zip_strerror(za);
+        zip_file_set_external_attributes(za, zip_uint64_t(i), 0, e.opsys, e.attributes);
+        if (e.mtime != 0)
+            zip_file_set_mtime(za, zip_uint64_t(i), e.mtime, 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+void writeFile(const fs::path& file, const std::string& data)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << data;
+}
+
+// Every entry below `folder`, as relative generic paths.
+std::vector<std::string> listTree(const fs::path& folder)
+{
+    std::vector<std::string> out;
+    if (!fs::exists(folder))
+        return out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        out.push_back(fs::relative(e.path(), folder).generic_string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+    orvek::testing::ScopedOrvekRoot root{false};
+    fs::path base = root.root() / "work";
+    fs::path dest = base / "dest";
+    fs::path zipFile = base / "a.zip";
+    void SetUp() override { fs::create_directories(dest); }
+};
+
+TEST_F(ZipArchiveTest, RefusesEntriesThatLeaveTheFolderBeforeWritingAnything)
+{
+    struct Case {
+        const char* label;
+        Entry hostile;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"parent", {"../evil.txt", "x"}, "\"..\""},
+        {"parent inside", {"sub/../../evil.txt", "x"}, "\"..\""},
+        {"parent with backslashes", {"sub\\..\\..\\evil.txt", "x"}, "\"..\""},
+        {"absolute", {"/tmp/evil.txt", "x"}, "caminho absoluto"},
+        {"absolute backslash", {"\\evil.txt", "x"}, "caminho absoluto"},
+        {"drive letter", {"C:\\evil.txt", "x"}, "letra de unidade"},
+        {"drive relative", {"c:evil.txt", "x"}, "letra de unidade"},
+        {"unc", {"\\\\host\\share\\evil.txt", "x"}, "UNC"},
+        {"unix link", {"link", "../../etc", ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16}, "link simbólico"},
+        {"windows reparse point", {"junction", "", ZIP_OPSYS_DOS, 0x400 | 0x20}, "link simbólico"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        buildZip(zipFile, {{"good.txt", "good"}, {"sub/also.txt", "also"}, c.hostile});
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find(c.hostile.name), std::string::npos) << status.message();
+        EXPECT_NE(status.message().find(c.reason), std::string::npos) << status.message();
+        EXPECT_TRUE(listTree(dest).empty()) << "nothing is written when one entry is refused";
+        EXPECT_FALSE(fs::exists(base / "evil.txt"));
+        EXPECT_FALSE(fs::exists(root.root() / "evil.txt"));
+    }
+}
+
+TEST_F(ZipArchiveTest, UnpacksFolderEntryTimesAndModes)
+{
+    const time_t when = 1636708530; // 12/11/2021 09:15:30 UTC
+    buildZip(zipFile, {{"Prog.exe", "programa", ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0755) << 16, when},
+                       {"docs/", ""},
+                       {"docs/leia.txt", "leia", ZIP_OPSYS_DOS, 0x20, when},
+                       {"dados\\config.ini", "[x]", ZIP_OPSYS_DOS, 0x21, when}, // Windows separators, read-only
+                       {"./ponto/./a.txt", "a"}});
+    ASSERT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"Prog.exe", "dados", "dados/config.ini", "docs",
+                                                        "docs/leia.txt", "ponto", "ponto/a.txt"}));
+    EXPECT_EQ(readFile(dest / "Prog.exe"), "programa");
+    EXPECT_EQ(fs::status(dest / "Prog.exe").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(fs::status(dest / "docs/leia.txt").permissions() & fs::perms::all, fs::perms(0644));
+    EXPECT_EQ(fs::status(dest / "dados/config.ini").permissions() & fs::perms::all, fs::perms(0444));
+    struct stat st;
+    ASSERT_EQ(::stat((dest / "docs/leia.txt").c_str(), &st), 0);
+    // DOS times have two-second steps; libzip reads them as local time, as it wrote them.
+    EXPECT_LE(std::llabs((long long)st.st_mtime - (long long)when), 2);
+}
+
+TEST_F(ZipArchiveTest, ReplacesExistingFilesKeepingTheirModeAndMeetingThemIgnoringCase)
+{
+    writeFile(dest / "LEIAME.TXT", "velho");
+    writeFile(dest / "Servico.exe", "velho");
+    fs::permissions(dest / "Servico.exe", fs::perms(0750));
+    writeFile(dest / "outro.txt", "fica");
+    buildZip(zipFile, {{"leiame.txt", "novo"}, {"servico.exe", "novo", ZIP_OPSYS_DOS, 0x20}});
+    ASSERT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"LEIAME.TXT", "Servico.exe", "outro.txt"}));
+    EXPECT_EQ(readFile(dest / "LEIAME.TXT"), "novo");
+    EXPECT_EQ(readFile(dest / "Servico.exe"), "novo");
+    EXPECT_EQ(fs::status(dest / "Servico.exe").permissions() & fs::perms::all, fs::perms(0750))
+        << "a replaced program stays executable";
+    EXPECT_EQ(readFile(dest / "outro.txt"), "fica");
+}
+
+TEST_F(ZipArchiveTest, RefusesConflictsWithTheFolderBeforeWriting)
+{
+    struct Case {
+        const char* label;
+        std::vector<Entry> entries;
+        const char* expected;
+    } cases[] = {
+        {"read-only target", {{"a.txt", "a"}, {"trava.txt", "novo"}}, "somente leitura"},
+        {"folder where a file goes", {{"a.txt", "a"}, {"pasta", "x"}}, "pasta com o nome"},
+        {"file where a folder goes", {{"a.txt", "a"}, {"arquivo/b.txt", "x"}}, "arquivo com o nome"},
+    };
+    writeFile(dest / "trava.txt", "protegido");
+    fs::permissions(dest / "trava.txt", fs::perms(0444));
+    fs::create_directories(dest / "pasta");
+    writeFile(dest / "arquivo", "sou um arquivo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        buildZip(zipFile, c.entries);
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
+        EXPECT_FALSE(fs::exists(dest / "a.txt"));
+    }
+    EXPECT_EQ(readFile(dest / "trava.txt"), "protegido");
+}
+
+TEST_F(ZipArchiveTest, ReadsArchivesOfTheZipCommandAndItsOwn)
+{
+    const fs::path src = base / "src";
+    writeFile(src / "bin/run.sh", "#!/bin/sh\necho ok\n");
+    fs::permissions(src / "bin/run.sh", fs::perms(0755));
+    writeFile(src / "dados/vazio.txt", "");
+    writeFile(src / "dados/grande.txt", std::string(300000, 'z') + "fim");
+    const std::string command = "cd '" + src.string() + "' && zip -q -r '" + zipFile.string() + "' bin dados";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
+    EXPECT_EQ(readFile(dest / "bin/run.sh"), readFile(src / "bin/run.sh"));
+    EXPECT_EQ(fs::status(dest / "bin/run.sh").permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(readFile(dest / "dados/grande.txt"), readFile(src / "dados/grande.txt"));
+    EXPECT_TRUE(fs::exists(dest / "dados/vazio.txt"));
+
+    // The kit's own archive, read back by the unzip command.
+    const fs::path own = base / "own.zip";
+    ASSERT_TRUE(orvek::platform::createZip(own, {src / "bin/run.sh", src / "dados/grande.txt"}).ok());
+    const fs::path out = base / "out";
+    fs::create_directories(out);
+    ASSERT_EQ(std::system(("unzip -q '" + own.string() + "' -d '" + out.string() + "'").c_str()), 0);
+    EXPECT_EQ(listTree(out), (std::vector<std::string>{"grande.txt", "run.sh"}));
+    EXPECT_EQ(readFile(out / "grande.txt"), readFile(src / "dados/grande.txt"));
+    EXPECT_EQ(fs::status(out / "run.sh").permissions() & fs::perms::all, fs::perms(0755));
+}
+
+TEST_F(ZipArchiveTest, DamagedArchivesFailWithoutLeavingPartialFiles)
+{
+    std::string big;
+    for (int i = 0; i < 200000; ++i)
+        big += std::to_string(i * 7919 % 10007) + ",";
+    buildZip(zipFile, {{"grande.csv", big}});
+    const std::string good = readFile(zipFile);
+    writeFile(dest / "grande.csv", "versão anterior");
+
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* expected;
+    } cases[] = {
+        {"truncated", good.substr(0, good.size() / 2), "arquivo ZIP inválido ou danificado"},
+        {"empty", "", "arquivo ZIP inválido ou danificado"},
+        {"not a zip", "isto não é um zip", "arquivo ZIP inválido ou danificado"},
+        {"flipped data", good, "danificado"},
+    };
+    // Spoil the middle of the compressed data, leaving the directory intact.
+    for (std::size_t i = good.size() / 3; i < good.size() / 3 + 64; ++i)
+        cases[3].bytes[i] = char(cases[3].bytes[i] ^ 0x5A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(zipFile, c.bytes);
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
+        EXPECT_EQ(listTree(dest), std::vector<std::string>{"grande.csv"}) << "no temporary file is left";
+        EXPECT_EQ(readFile(dest / "grande.csv"), "versão anterior");
+    }
+    const auto missing = orvek::platform::extractZip(base / "nao-existe.zip", dest);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.message().find("nao-existe.zip"), std::string::npos);
+}
+
+TEST_F(ZipArchiveTest, AFolderThatRefusesWritesGivesAnErrorAndNoHalfFile)
+{
+    buildZip(zipFile, {{"a.txt", "a"}, {"trancada/b.txt", std::string(100000, 'b')}});
+    {
+        FailingFileOperations ops;
+        ops.failOn(Op::kCreateFile, "/trancada/");
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find("trancada/b.txt"), std::string::npos) << status.message();
+        EXPECT_NE(status.message().find("Permission denied"), std::string::npos) << status.message();
+        EXPECT_TRUE(fs::is_empty(dest / "trancada"));
+    }
+    {
+        FailingFileOperations ops; // the disk fills up half way through
+        writeFile(dest / "trancada/b.txt", "anterior");
+        ops.failWritesAfter(5000, "b.txt");
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find("No space left"), std::string::npos) << status.message();
+        EXPECT_EQ(listTree(dest / "trancada"), std::vector<std::string>{"b.txt"});
+        EXPECT_EQ(readFile(dest / "trancada/b.txt"), "anterior");
+    }
+    {
+        FailingFileOperations ops; // the rename over a file fails
+        ops.failOn(Op::kReplace, "b.txt");
+        ASSERT_FALSE(orvek::platform::extractZip(zipFile, dest).ok());
+        EXPECT_EQ(listTree(dest / "trancada"), std::vector<std::string>{"b.txt"});
+        EXPECT_EQ(readFile(dest / "trancada/b.txt"), "anterior");
+    }
+    const std::vector<std::string> allowed{"a.zip", "dest", "dest/a.txt", "dest/trancada", "dest/trancada/b.txt"};
+    for (const std::string& entry : listTree(base))
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), entry), allowed.end())
+            << entry << ": nothing is written outside the target, no temporary file is left";
+}
+
+TEST_F(ZipArchiveTest, ManyFilesAreSharedOutAndAllArrive)
+{
+    std::vector<Entry> entries;
+    for (int i = 0; i < 300; ++i)
+        entries.push_back({"d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt", std::string(i * 13, 'a' + i % 26)});
+    entries.push_back({"D5/F5.TXT", "the later entry wins"}); // meets d5/f5.txt, ignoring case
+    buildZip(zipFile, entries);
+    ASSERT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
+    EXPECT_EQ(listTree(dest).size(), 307u);
+    EXPECT_EQ(readFile(dest / "d3/f10.txt"), std::string(130, 'a' + 10));
+    EXPECT_EQ(readFile(dest / "d5/f5.txt"), "the later entry wins");
+}
+
+} // namespace

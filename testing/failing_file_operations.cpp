@@ -1,0 +1,165 @@
+// FailingFileOperations: see failing_file_operations.h.
+#include "testing/failing_file_operations.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace orvek::testing {
+namespace fs = std::filesystem;
+using platform::Status;
+
+namespace {
+
+Status injected(const char* what, const fs::path& path, int err)
+{
+    return Status::error(std::string(what) + " \"" + path.string() + "\": " + std::strerror(err) + " (simulado)",
+                         std::error_code(err, std::generic_category()));
+}
+
+// Passes writes through until the limit, then fails every one.
+class LimitedFile final : public platform::WritableFile {
+public:
+    LimitedFile(std::unique_ptr<platform::WritableFile> inner, std::size_t limit, fs::path path)
+        : m_inner(std::move(inner)), m_left(limit), m_path(std::move(path))
+    {
+    }
+    Status write(const void* data, std::size_t size) override
+    {
+        if (size > m_left) {
+            (void)m_inner->write(data, m_left);
+            m_left = 0;
+            return injected("não foi possível gravar", m_path, ENOSPC);
+        }
+        m_left -= size;
+        return m_inner->write(data, size);
+    }
+    Status close() override { return m_inner->close(); }
+
+private:
+    std::unique_ptr<platform::WritableFile> m_inner;
+    std::size_t m_left;
+    fs::path m_path;
+};
+
+} // namespace
+
+FailingFileOperations::FailingFileOperations() : m_installed(*this) {}
+
+void FailingFileOperations::failOn(Op op, std::string fragment)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_failures.emplace(op, std::move(fragment));
+}
+
+void FailingFileOperations::failWritesAfter(std::size_t bytes, std::string fragment)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_limitWrites = true;
+    m_writeLimit = bytes;
+    m_writeFragment = std::move(fragment);
+}
+
+int FailingFileOperations::calls(Op op) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto it = m_calls.find(op);
+    return it == m_calls.end() ? 0 : it->second;
+}
+
+std::chrono::milliseconds FailingFileOperations::paused() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_paused;
+}
+
+bool FailingFileOperations::shouldFail(Op op, const fs::path& path)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_calls[op];
+    const std::string text = path.string();
+    auto [begin, end] = m_failures.equal_range(op);
+    for (auto it = begin; it != end; ++it)
+        if (text.find(it->second) != std::string::npos)
+            return true;
+    return false;
+}
+
+Status FailingFileOperations::copyFile(const fs::path& from, const fs::path& to)
+{
+    if (shouldFail(Op::kCopy, to))
+        return injected("não foi possível criar", to, EACCES);
+    return FileOperations::copyFile(from, to);
+}
+
+Status FailingFileOperations::moveFile(const fs::path& from, const fs::path& to)
+{
+    if (shouldFail(Op::kMove, from))
+        return injected("não foi possível mover", from, EACCES);
+    return FileOperations::moveFile(from, to);
+}
+
+Status FailingFileOperations::replaceFile(const fs::path& from, const fs::path& to)
+{
+    if (shouldFail(Op::kReplace, to))
+        return injected("não foi possível substituir", to, EACCES);
+    return FileOperations::replaceFile(from, to);
+}
+
+Status FailingFileOperations::removeFile(const fs::path& file)
+{
+    if (shouldFail(Op::kRemove, file))
+        return injected("não foi possível apagar", file, EBUSY);
+    return FileOperations::removeFile(file);
+}
+
+Status FailingFileOperations::removeTree(const fs::path& folder)
+{
+    if (shouldFail(Op::kRemoveTree, folder))
+        return injected("não foi possível apagar a pasta", folder, EBUSY);
+    return FileOperations::removeTree(folder);
+}
+
+Status FailingFileOperations::createDirectories(const fs::path& folder)
+{
+    if (shouldFail(Op::kCreateDirectories, folder))
+        return injected("não foi possível criar a pasta", folder, EACCES);
+    return FileOperations::createDirectories(folder);
+}
+
+platform::Result<std::unique_ptr<platform::WritableFile>> FailingFileOperations::createFile(const fs::path& file,
+                                                                                           unsigned mode)
+{
+    if (shouldFail(Op::kCreateFile, file))
+        return injected("não foi possível criar", file, EACCES);
+    auto created = FileOperations::createFile(file, mode);
+    if (!created)
+        return created;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_limitWrites && file.string().find(m_writeFragment) != std::string::npos)
+        return std::unique_ptr<platform::WritableFile>(
+            new LimitedFile(std::move(created.value()), m_writeLimit, file));
+    return created;
+}
+
+Status FailingFileOperations::setMode(const fs::path& path, unsigned mode)
+{
+    if (shouldFail(Op::kSetMode, path))
+        return injected("não foi possível mudar as permissões de", path, EPERM);
+    return FileOperations::setMode(path, mode);
+}
+
+Status FailingFileOperations::setModificationTime(const fs::path& path, std::chrono::system_clock::time_point when)
+{
+    if (shouldFail(Op::kSetTime, path))
+        return injected("não foi possível mudar a data de", path, EPERM);
+    return FileOperations::setModificationTime(path, when);
+}
+
+void FailingFileOperations::pause(std::chrono::milliseconds duration)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_paused += duration;
+}
+
+} // namespace orvek::testing

@@ -1,0 +1,58 @@
+// FailingFileOperations: the real file operations, with chosen ones made to
+// fail, so tests can play a file in use, a folder that refuses writes or a
+// disk that fills up. Pauses are counted, never slept.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/file_operations.h"
+
+namespace orvek::testing {
+
+class FailingFileOperations : public platform::FileOperations {
+public:
+    enum class Op { kCopy, kMove, kReplace, kRemove, kRemoveTree, kCreateDirectories, kCreateFile, kSetMode, kSetTime };
+
+    // Installs itself (ScopedFileOperations) for its lifetime.
+    FailingFileOperations();
+
+    // `op` fails (EACCES, or EBUSY for kRemove: a file in use) for every path
+    // whose text contains `fragment` ("" matches every path).
+    void failOn(Op op, std::string fragment);
+    // Writes to files whose path contains `fragment` fail once `bytes` have been written.
+    void failWritesAfter(std::size_t bytes, std::string fragment);
+
+    int calls(Op op) const;
+    std::chrono::milliseconds paused() const;
+
+    platform::Status copyFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    platform::Status moveFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    platform::Status replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) override;
+    platform::Status removeFile(const std::filesystem::path& file) override;
+    platform::Status removeTree(const std::filesystem::path& folder) override;
+    platform::Status createDirectories(const std::filesystem::path& folder) override;
+    platform::Result<std::unique_ptr<platform::WritableFile>> createFile(const std::filesystem::path& file,
+                                                                         unsigned mode) override;
+    platform::Status setMode(const std::filesystem::path& path, unsigned mode) override;
+    platform::Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when) override;
+    void pause(std::chrono::milliseconds duration) override;
+
+private:
+    bool shouldFail(Op op, const std::filesystem::path& path);
+
+    mutable std::mutex m_lock;
+    std::multimap<Op, std::string> m_failures;
+    std::map<Op, int> m_calls;
+    std::size_t m_writeLimit = 0;
+    std::string m_writeFragment;
+    bool m_limitWrites = false;
+    std::chrono::milliseconds m_paused{0};
+    platform::ScopedFileOperations m_installed;
+};
+
+} // namespace orvek::testing
