@@ -31,6 +31,7 @@ private:
 // A date-time bound as a time stamp ("yyyy-mm-dd hh:nn:ss.zzz" on both engines).
 struct Timestamp {
     DateTime value = 0;
+    friend bool operator==(const Timestamp&, const Timestamp&) = default;
 };
 
 // NULL, integer (Booleans are 0/1), floating point, text or time stamp.
