@@ -141,8 +141,10 @@ int ServiceHost::main(int argc, char** argv)
         return 0;
     }
     if (switches && switches->size() == 1 && (*switches)[0] == runSwitchName()) {
-        EventLoop loop;
-        return run(loop);
+        // The loop outlives this call, so the service's timers can be freed
+        // after it returns and before the host goes.
+        m_loop = std::make_unique<EventLoop>();
+        return run(*m_loop);
     }
     std::cerr << "uso: " << (argc > 0 ? argv[0] : m_def.name.c_str()) << " /install [/silent] | /uninstall [/silent]\n"
               << "O serviço " << m_def.name << " é iniciado e parado com: orvek-sc start|stop " << m_def.name << "\n";

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,10 @@ public:
     // Parses the switches (after argv[0]; "/" or "-" before them, any letter
     // case) and does what they ask: "/install" or "/uninstall" (with "/silent":
     // no message on success; errors are always written to stderr), or the run
-    // protocol for kServiceRunSwitch. Anything else prints how the program is
-    // meant to be used. Returns the process exit code: 0 success, 1 failure,
-    // 2 usage.
+    // protocol for kServiceRunSwitch on a loop the host keeps until it is
+    // destroyed (free the service's timers first). Anything else prints how the
+    // program is meant to be used. Returns the process exit code: 0 success,
+    // 1 failure, 2 usage.
     int main(int argc, char** argv);
 
     // /install: registers this program (its /proc/self/exe) under the
@@ -57,6 +59,7 @@ private:
     Status report(int state);
 
     ServiceDefinition m_def;
+    std::unique_ptr<EventLoop> m_loop; // the loop of a /run, alive until the host goes
     bool m_paused = false;
 };
 
