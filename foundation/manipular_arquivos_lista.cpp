@@ -62,7 +62,18 @@ bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::
         }
         if (ec)
             return false;
-        std::sort(encontrados.begin(), encontrados.end());
+        // The order an NTFS folder gives: by name, ignoring case.
+        const auto chave = [](const fs::path& p) {
+            std::string k = p.filename().string();
+            for (char& c : k)
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c - 'A' + 'a');
+            return k;
+        };
+        std::sort(encontrados.begin(), encontrados.end(), [&](const fs::path& a, const fs::path& b) {
+            const std::string ka = chave(a), kb = chave(b);
+            return ka != kb ? ka < kb : a < b;
+        });
         for (const fs::path& caminho : encontrados) {
             const std::string nome = caminho.filename().string();
             const std::string ext = extensao(nome);

@@ -15,7 +15,7 @@ namespace TManipularArquivos {
 // with a point) and folders are left out. A found file is kept when Extensao is
 // "*.*" or when its extension with the point occurs in the Extensao text,
 // compared with case (so "*.log" drops x.LOG). Appends one TArquivo per kept
-// file, in name order, to ArqEncontrados (not cleared first). False for a blank
+// file, in name order (ignoring case), to ArqEncontrados (not cleared first). False for a blank
 // mask, or when the search fails (what was added stays); a missing folder lists
 // nothing and gives true. Reads the folder; never throws.
 bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::vector<TArquivo>& ArqEncontrados);

@@ -276,6 +276,26 @@ Status extractFile(zip_t* za, const PlannedFile& file, std::vector<char>& buffer
 
 Status createZip(const fs::path& zipFile, const std::vector<fs::path>& files)
 {
+    if (files.empty()) {
+        // libzip writes nothing for an empty archive; the callers expect a
+        // file, so write the bare end-of-directory record.
+        static const char kEmptyZip[22] = {'P', 'K', 5, 6};
+        FileOperations& ops = fileOperations();
+        const fs::path temp = zipFile.parent_path() / ("." + zipFile.filename().string() + ".orvek-new.tmp");
+        (void)ops.removeFile(temp);
+        auto out = ops.createFile(temp, 0644);
+        if (!out)
+            return Status::error("não foi possível criar o arquivo ZIP \"" + zipFile.string() + "\": " +
+                                 out.status().message());
+        Status s = out.value()->write(kEmptyZip, sizeof kEmptyZip);
+        if (s.ok())
+            s = out.value()->close();
+        if (s.ok())
+            s = ops.replaceFile(temp, zipFile);
+        if (!s.ok())
+            (void)ops.removeFile(temp);
+        return s;
+    }
     int code = 0;
     ZipHandle za(zip_open(zipFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!za)
