@@ -190,8 +190,9 @@ TEST_F(OrvekUpdateConfigTest, FolderDefaultsAndDiscovery)
         EXPECT_EQ(c.ServidorIni(), row.servidorIni);
         EXPECT_EQ(c.PastaAtualiza(), row.pastaAtualiza);
         // Defaults are held in memory only, until the next save.
-        if (!*row.ini)
+        if (!*row.ini) {
             EXPECT_EQ(orvek::platform::iniReadValue(root.native(kIni), "Pasta", "Veltra"), "");
+        }
         TOrvek_UpdateConfig::ReleaseInstance();
     }
 }

@@ -99,7 +99,7 @@ TEST(CriptografiaTest, ModesAreExactAndEmptyStaysEmpty)
 TEST(CriptografiaTest, CheckedFormRefusesWhatCannotComeBack)
 {
     orvek::testing::ScopedOrvekRoot root;
-    for (const std::string bad : {std::string("a\0b", 3), std::string("\xC3\xBF"), std::string("€")}) {
+    for (const std::string& bad : {std::string("a\0b", 3), std::string("\xC3\xBF"), std::string("€")}) {
         auto r = TOrvekUtil::CriptografiaVerificada("C", bad);
         EXPECT_FALSE(r.ok()) << bad;
     }
