@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -106,6 +107,32 @@ TEST(OrvekUtilProcessoTest, FinalizarProcessoEndsEveryMatchByFileName)
     EXPECT_TRUE(um.waitUntilGone());
     EXPECT_TRUE(dois.waitUntilGone());
     EXPECT_TRUE(outro.running());
+}
+
+// Run only as the child of the test below, from a copy of this program named
+// Finaliza_Proprio.exe: it must end the other copy first, then itself.
+TEST(OrvekUtilProcessoTest, DISABLED_FinalizaOProprioProcesso)
+{
+    if (std::getenv("ORVEK_FINALIZA_PROPRIO") == nullptr)
+        GTEST_SKIP();
+    TOrvekUtil::FinalizarProcesso("Finaliza_Proprio.exe");
+    ADD_FAILURE() << "the calling process was not ended";
+}
+
+TEST(OrvekUtilProcessoTest, FinalizarProcessoEndsTheCallerLast)
+{
+    orvek::testing::ScopedOrvekRoot root(false);
+    ScopedRunningProgram outro(root.root() / "outro", "Finaliza_Proprio.exe");
+    const fs::path copia = root.root() / "bin" / "Finaliza_Proprio.exe";
+    fs::create_directories(copia.parent_path());
+    fs::copy_file(fs::read_symlink("/proc/self/exe"), copia);
+    ::setenv("ORVEK_FINALIZA_PROPRIO", "1", 1);
+    auto fim = orvek::platform::runAndWait({copia.string(), "--gtest_also_run_disabled_tests",
+                                            "--gtest_filter=OrvekUtilProcessoTest.DISABLED_FinalizaOProprioProcesso"});
+    ::unsetenv("ORVEK_FINALIZA_PROPRIO");
+    ASSERT_TRUE(fim.ok()) << fim.status();
+    EXPECT_EQ(*fim, 128 + 9);   // killed by SIGKILL, after ...
+    EXPECT_TRUE(outro.waitUntilGone());   // ... the other copy
 }
 
 } // namespace
