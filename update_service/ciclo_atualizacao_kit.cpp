@@ -1,20 +1,23 @@
 // The real service program's stage collaborator: see ciclo_atualizacao_kit.h.
 //
-// Wired in this build: the log entry (written to the log tree by
-// GravarLogCiclo; no mail). Not wired yet, each waiting for its module: the
-// updater hand-over, the data module (connection, stamps, cadsys, installation
-// rows), the product updates, the station report and the packages.
+// Wired in this build: the data module (configuration, connection with table
+// creation, connection parameters, cadsys, disconnect) and the log entry
+// (written to the log tree by GravarLogCiclo; no mail). Not wired yet, each
+// waiting for its module: the updater hand-over, the station stamps and the
+// installation rows (they need the machine identity), the product updates, the
+// back-office server folder and executable versions, the station report and
+// the packages.
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <stdexcept>
 
 #include "update_service/log_ciclo_arquivo.h"
+#include "update_service/texto_ciclo.h"
 
 namespace {
 
 [[noreturn]] void NaoLigada(const char* pEtapa)
 {
-    // Unreachable while Conectar reports no connection; kept as a guard.
     throw std::logic_error(std::string(pEtapa) + ": etapa não disponível nesta versão do serviço");
 }
 
@@ -38,23 +41,29 @@ void TCicloAtualizacaoKit::AtualizarVersaoAPP()
 
 TConfiguracaoDM TCicloAtualizacaoKit::ConfigurarDM(const std::string& pServidorIni)
 {
-    (void)pServidorIni;
-    return {};
+    FDMDados.FServidorIni = pServidorIni;
+    return {&FDMDados.FDConx, FDMDados.FSqlAtualizacao, FDMDados.FSqlPacote};
 }
 
-std::string TCicloAtualizacaoKit::Conectar() { return kSemModuloDados; }
+std::string TCicloAtualizacaoKit::Conectar() { return FDMDados.Conectar(); }
 
-std::vector<std::string> TCicloAtualizacaoKit::ParametrosConexao() { return {}; }
-
-void TCicloAtualizacaoKit::GravarEstacaoBD(orvek::platform::DateTime, orvek::platform::DateTime pDtFin)
+std::vector<std::string> TCicloAtualizacaoKit::ParametrosConexao()
 {
-    // The end stamp after a failed connection has no table to write to: the
-    // same failure the data module raises without a connection.
-    (void)pDtFin;
-    throw std::runtime_error("GravarEstacaoBD: sem conexão com o banco de dados");
+    std::vector<std::string> linhas;
+    TextoCiclo::DefinirTexto(linhas, FDMDados.ParametrosSemSenha());
+    return linhas;
 }
 
-std::string TCicloAtualizacaoKit::BuscarCNPJPrincipal() { NaoLigada("Buscar CNPJ Princial"); }
+void TCicloAtualizacaoKit::GravarEstacaoBD(orvek::platform::DateTime pDtIni, orvek::platform::DateTime pDtFin)
+{
+    // Without the machine identity every station would stamp one row with an
+    // empty disk serial.
+    (void)pDtIni;
+    (void)pDtFin;
+    NaoLigada("GravarEstacaoBD (identidade da estação)");
+}
+
+std::string TCicloAtualizacaoKit::BuscarCNPJPrincipal() { return FDMDados.LerCNPJPrincipal(); }
 
 bool TCicloAtualizacaoKit::AtualizarPDV(const std::string&, const std::string&, std::string&, std::string&,
                                         orvek::platform::DateTime&)
@@ -79,9 +88,10 @@ std::string TCicloAtualizacaoKit::GravarAtualizacaoBD(const TDadosAtualizacao&) 
 
 void TCicloAtualizacaoKit::EnviarEstacao(const TDadosEnvioEstacao&) { NaoLigada("Enviar Estação"); }
 
-std::vector<std::string> TCicloAtualizacaoKit::AtualizaPacotes() { NaoLigada("Atualiza Pacotes"); }
-
-void TCicloAtualizacaoKit::Desconectar()
+std::vector<std::string> TCicloAtualizacaoKit::AtualizaPacotes()
 {
-    // No connection was ever opened.
+    // Reported as the package stage's own error, not as an escaping one.
+    return {"Atualiza Pacotes: etapa não disponível nesta versão do serviço"};
 }
+
+void TCicloAtualizacaoKit::Desconectar() { FDMDados.Desconectar(); }

@@ -1,21 +1,19 @@
 // TCicloAtualizacaoKit: the stage collaborator of the real service program,
-// wired to the modules of the kit that this build contains. A stage whose
-// module is not part of the build is not wired: it never pretends success (the
-// connection reports itself unavailable, so the cycle counts it as a failed
-// connection and mails the report; the work stages after it never run).
+// wired to the modules of the kit that this build contains. It owns the data
+// module, so the module exists before the service object. A stage whose module
+// is not part of the build is not wired and never pretends success: it raises
+// (or, for the packages, returns) "etapa não disponível nesta versão do
+// serviço", which the cycle reports under the stage's tag.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "foundation/dm_dados.h"
 #include "update_service/ciclo_atualizacao.h"
 
 class TCicloAtualizacaoKit : public ICicloAtualizacao {
 public:
-    // The text Conectar returns while the data module is not wired.
-    static constexpr const char* kSemModuloDados =
-        "Módulo de dados (TDMDados) não disponível nesta versão do serviço: sem conexão com o banco de dados";
-
     TCicloAtualizacaoKit();
 
     void GerarLogErro(const std::string& pMsg, bool pEnviarEmail) override;
@@ -38,6 +36,9 @@ public:
     std::vector<std::string> AtualizaPacotes() override;
     void Desconectar() override;
 
+    TDMDados& DMDados() { return FDMDados; }
+
 private:
+    TDMDados FDMDados;
     std::string FExtraTextoLogEmail;
 };

@@ -8,7 +8,8 @@
 
 // Writes one entry file <yyyymmddhhnnss + 4-digit ms>.log in the month folder
 // C:\ORVEKSISTEMAS\Orvek_Update\LogOrvek_Update\<yyyy>\<mm> (created when
-// missing): the date and time, a line of 17 hyphens, then the text; CR LF after every line, UTF-8. An entry
-// of the same millisecond replaces the earlier one, as in the application log.
+// missing): the date and time, a line of 17 hyphens, then the text; CR LF
+// after every line, UTF-8. An entry of a millisecond already taken goes under
+// the next free one, so none is lost.
 // Never raises; returns the native path written, or "" when nothing could be.
 std::string GravarLogCiclo(const std::string& pTexto, orvek::platform::DateTime pMomento);
