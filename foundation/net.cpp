@@ -274,6 +274,14 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto)
 
 std::string urlDoHost(std::string host)
 {
+    // A host written as an address ("http://name/") still names the host.
+    for (const char* esquema : {"http://", "https://"})
+        if (host.rfind(esquema, 0) == 0)
+            host.erase(0, std::string(esquema).size());
+    if (const size_t barra = host.find('/'); barra != std::string::npos)
+        host.resize(barra);
+    if (host.empty())
+        return {};
     const size_t dois = std::count(host.begin(), host.end(), ':');
     if (dois > 1 && host.front() != '[')
         host = "[" + host + "]";   // a bare IPv6 literal
@@ -325,6 +333,8 @@ bool TNet::status()
     if (!curl)
         return false;
     const std::string url = urlDoHost(*host);
+    if (url.empty())
+        return false;
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");

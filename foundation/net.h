@@ -36,7 +36,7 @@ public:
 
     // True when a TCP connection to the connectivity-test host, [Conectividade]
     // Host of the deployment settings ("name" or "name:port"; port 80 when
-    // none is given), opens within 300 ms. False on any error, a missing
+    // none is given; a leading "http://" and a path are ignored), opens within 300 ms. False on any error, a missing
     // setting included. Ignores proxies. Blocks for at most about 300 ms.
     static bool status();
 

@@ -164,6 +164,9 @@ TEST_F(NetTest, StatusConnectsToTheConfiguredHost)
     root.setDeploy("Conectividade", "Host", "127.0.0.1:" + std::to_string(server.port()));
     EXPECT_TRUE(TNet::status());
 
+    root.setDeploy("Conectividade", "Host", "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+    EXPECT_TRUE(TNet::status());
+
     root.setDeploy("Conectividade", "Host", "127.0.0.1:1");
     EXPECT_FALSE(TNet::status());
 
