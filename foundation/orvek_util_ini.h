@@ -1,4 +1,4 @@
-// TOrvekUtil: INI readers with defaults.
+// TOrvekUtil: INI readers with defaults and the program's config.ini check.
 #pragma once
 
 #include <cstdint>
@@ -14,5 +14,14 @@ int32_t LerIntegerIni(const std::string& pArq, const std::string& pSecao, const 
 // present with an empty value gives ""). Creates nothing.
 std::string LerStringIni(const std::string& pArq, const std::string& pSecao, const std::string& pItem,
                          const std::string& pPadrao);
+
+// The folder of the running executable + "\config.ini", Windows-form when the
+// program lies under ORVEK_ROOT (native, joined with "/", otherwise). Reads the
+// /proc/self/exe link; "" when it cannot be read.
+std::string NomeConfigIni();
+
+// False when NomeConfigIni does not exist; otherwise True only when [DB]
+// Servidor, Usuario, Senha and Base are all non-empty after trimming. Reads only.
+bool ValidarConfigIni();
 
 } // namespace TOrvekUtil

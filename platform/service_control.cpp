@@ -159,6 +159,8 @@ Status stopService(std::string_view name, milliseconds wait)
         return Status::error("o serviço " + quoted(name) + " não foi iniciado (estado " +
                              std::string(serviceStateName(st->state)) + ")");
     const int pid = st->pid;
+    // Shown until the service answers, which it does after its running tick.
+    (void)ServiceRegistry::writeStatus(name, {ServiceState::kStopPending, pid});
     if (::kill(pid, SIGTERM) != 0 && errno != ESRCH)
         return Status::error("não foi possível sinalizar o serviço " + quoted(name) + ": " + ::strerror(errno));
 
@@ -192,6 +194,7 @@ Status pauseService(std::string_view name, milliseconds wait)
     if (st->state != ServiceState::kRunning)
         return Status::error("o serviço " + quoted(name) + " não está em execução (estado " +
                              std::string(serviceStateName(st->state)) + ")");
+    (void)ServiceRegistry::writeStatus(name, {ServiceState::kPausePending, st->pid});
     if (::kill(st->pid, SIGUSR1) != 0)
         return Status::error("não foi possível sinalizar o serviço " + quoted(name) + ": " + ::strerror(errno));
     return waitForState(name, ServiceState::kPaused, wait, "pausar");
@@ -207,6 +210,7 @@ Status continueService(std::string_view name, milliseconds wait)
     if (st->state != ServiceState::kPaused)
         return Status::error("o serviço " + quoted(name) + " não está pausado (estado " +
                              std::string(serviceStateName(st->state)) + ")");
+    (void)ServiceRegistry::writeStatus(name, {ServiceState::kContinuePending, st->pid});
     if (::kill(st->pid, SIGUSR2) != 0)
         return Status::error("não foi possível sinalizar o serviço " + quoted(name) + ": " + ::strerror(errno));
     return waitForState(name, ServiceState::kRunning, wait, "continuar");

@@ -13,11 +13,11 @@ namespace orvek::platform {
 // (service_host.h) runs the service when it sees it.
 inline constexpr std::string_view kServiceRunSwitch = "/run";
 
-// Default waits. A stop waits for the running cycle to end, so it waits longer
-// than any cycle should take.
+// Default waits. A service answers stop, pause and continue after its running
+// tick, so these wait longer than any cycle should take.
 inline constexpr std::chrono::seconds kStartWait{30};
 inline constexpr std::chrono::seconds kStopWait{600};
-inline constexpr std::chrono::seconds kPauseWait{30};
+inline constexpr std::chrono::seconds kPauseWait{600};
 
 // Each call needs root, blocks until the state is reached or the wait is over
 // (checking every 100 ms), and fails with a Portuguese message that names the
@@ -31,13 +31,14 @@ inline constexpr std::chrono::seconds kPauseWait{30};
 // process ends during its start, or the wait runs out.
 Status startService(std::string_view name, std::chrono::milliseconds wait = kStartWait);
 
-// Running or paused -> stopped: sends SIGTERM (the service ends after its
-// running tick) and waits for the process to end. Fails when the service is
+// Running or paused -> stopped: records "stop pending", sends SIGTERM (the
+// service ends after its running tick) and waits for the process to end. Fails when the service is
 // not started or the wait runs out (the service is then still stopping).
 Status stopService(std::string_view name, std::chrono::milliseconds wait = kStopWait);
 
-// Running -> paused (SIGUSR1) and paused -> running (SIGUSR2). A paused
-// service keeps running its cycles; only its reported state changes.
+// Running -> paused (SIGUSR1) and paused -> running (SIGUSR2), through
+// "pause pending" / "continue pending". A paused service keeps running its
+// cycles; only its reported state changes.
 Status pauseService(std::string_view name, std::chrono::milliseconds wait = kPauseWait);
 Status continueService(std::string_view name, std::chrono::milliseconds wait = kPauseWait);
 

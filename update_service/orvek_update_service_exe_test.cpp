@@ -126,4 +126,21 @@ TEST_F(OrvekUpdateServiceExeTest, AKilledServiceReadsStoppedAndStartsAgain)
     ASSERT_EQ(Rodar({exe.string(), "/uninstall", "/silent"}), 0);
 }
 
+TEST_F(OrvekUpdateServiceExeTest, ASignalStormLeavesTheRegistryWholeAndAStopStillEndsIt)
+{
+    ASSERT_EQ(Rodar({exe.string(), "/install", "/silent"}), 0);
+    ASSERT_EQ(Sc("start"), 0);
+    const int pid = ServiceRegistry::status(kServico)->pid;
+    for (int i = 0; i < 300; ++i)
+        ::kill(pid, i % 3 == 0 ? SIGUSR1 : i % 3 == 1 ? SIGUSR2 : SIGHUP);
+    ::kill(pid, SIGPIPE);
+    ::usleep(200000);
+    const ServiceState depois = ServiceRegistry::queryState(kServico);
+    EXPECT_TRUE(depois == ServiceState::kRunning || depois == ServiceState::kPaused) << depois;
+    EXPECT_TRUE(ServiceRegistry::isServiceProcess(pid, exe));
+    ASSERT_EQ(Sc("stop"), 0);
+    EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kStopped);
+    ASSERT_EQ(Rodar({exe.string(), "/uninstall", "/silent"}), 0);
+}
+
 } // namespace
