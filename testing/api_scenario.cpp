@@ -1,0 +1,161 @@
+// ApiScenario::fromFile/fromJson: the scenario file of the API test double
+// (format in docs/api.md), with ZIP files built in memory from their entries.
+#include "testing/api_test_double.h"
+
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvek::testing {
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void bad(const std::string& where, const std::string& what)
+{
+    throw std::runtime_error("scenario: " + where + ": " + what);
+}
+
+std::string textMember(const json& object, const char* name, const std::string& where, std::string fallback)
+{
+    const auto it = object.find(name);
+    if (it == object.end())
+        return fallback;
+    if (!it->is_string())
+        bad(where + "." + name, "must be a text");
+    return it->get<std::string>();
+}
+
+json arrayMember(const json& object, const char* name, const std::string& where)
+{
+    const auto it = object.find(name);
+    if (it == object.end())
+        return json::array();
+    if (!it->is_array())
+        bad(where + "." + name, "must be a list");
+    for (const auto& e : *it)
+        if (!e.is_object())
+            bad(where + "." + name, "every element must be an object");
+    return *it;
+}
+
+// A ZIP archive of the given entries (name -> contents), built in memory.
+std::string buildZip(const json& entries, const std::string& where)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!source)
+        bad(where, "cannot create a ZIP buffer");
+    zip_source_keep(source);
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(source, zip_source_free);
+    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+    if (!archive)
+        bad(where, "cannot open a ZIP buffer");
+    for (const auto& [name, contents] : entries.items()) {
+        if (!contents.is_string())
+            bad(where + "." + name, "must be a text");
+        // The data must outlive zip_close; the archive frees this copy.
+        const std::string& data = contents.get_ref<const std::string&>();
+        void* copy = std::malloc(data.size() ? data.size() : 1);
+        std::memcpy(copy, data.data(), data.size());
+        zip_source_t* file = zip_source_buffer(archive, copy, data.size(), 1);
+        if (!file || zip_file_add(archive, name.c_str(), file, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (file)
+                zip_source_free(file);
+            zip_discard(archive);
+            bad(where + "." + name, "cannot add the entry");
+        }
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        bad(where, "cannot write the ZIP");
+    }
+    if (zip_source_open(source) != 0)
+        bad(where, "cannot read the ZIP back");
+    zip_source_seek(source, 0, SEEK_END);
+    const zip_int64_t size = zip_source_tell(source);
+    zip_source_seek(source, 0, SEEK_SET);
+    std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0 && zip_source_read(source, out.data(), static_cast<zip_uint64_t>(size)) != size)
+        bad(where, "cannot read the ZIP back");
+    zip_source_close(source);
+    return out;
+}
+
+} // namespace
+
+ApiScenario ApiScenario::fromJson(const nlohmann::json& root, const std::filesystem::path& baseDir)
+{
+    if (!root.is_object())
+        bad("the file", "must hold one JSON object");
+    ApiScenario s = exampleDeploy();
+    if (root.contains("api")) {
+        const json& api = root["api"];
+        if (!api.is_object())
+            bad("api", "must be an object");
+        s.usuario = textMember(api, "usuario", "api", s.usuario);
+        s.senha = textMember(api, "senha", "api", s.senha);
+        s.token = textMember(api, "token", "api", s.token);
+        s.tokenEstacao = textMember(api, "tokenEstacao", "api", s.tokenEstacao);
+        s.versoesProduto = arrayMember(api, "versoes", "api");
+        s.pacotes = arrayMember(api, "pacotes", "api");
+    }
+    if (root.contains("versao")) {
+        const json& versao = root["versao"];
+        if (!versao.is_object())
+            bad("versao", "must be an object");
+        s.cnpjVersao = textMember(versao, "cnpj", "versao", s.cnpjVersao);
+        s.chaveVersao = textMember(versao, "chave", "versao", s.chaveVersao);
+        s.tokenVersao = textMember(versao, "token", "versao", s.tokenVersao);
+        s.versoesSistema = arrayMember(versao, "versoes", "versao");
+    }
+    if (root.contains("arquivos")) {
+        const json& files = root["arquivos"];
+        if (!files.is_object())
+            bad("arquivos", "must be an object");
+        for (const auto& [path, spec] : files.items()) {
+            const std::string where = "arquivos." + path;
+            if (!spec.is_object() || spec.size() != 1)
+                bad(where, "must be an object with one of \"texto\", \"arquivo\", \"zip\"");
+            if (spec.contains("texto") && spec["texto"].is_string()) {
+                s.arquivos[path] = spec["texto"].get<std::string>();
+            } else if (spec.contains("arquivo") && spec["arquivo"].is_string()) {
+                const auto file = baseDir / spec["arquivo"].get<std::string>();
+                std::ifstream in(file, std::ios::binary);
+                if (!in)
+                    bad(where, "cannot read \"" + file.string() + "\"");
+                std::ostringstream data;
+                data << in.rdbuf();
+                s.arquivos[path] = data.str();
+            } else if (spec.contains("zip") && spec["zip"].is_object()) {
+                s.arquivos[path] = buildZip(spec["zip"], where + ".zip");
+            } else {
+                bad(where, "must be an object with one of \"texto\", \"arquivo\", \"zip\"");
+            }
+        }
+    }
+    return s;
+}
+
+ApiScenario ApiScenario::fromFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("scenario: cannot read \"" + file.string() + "\"");
+    const json root = json::parse(in, nullptr, false);
+    if (root.is_discarded())
+        throw std::runtime_error("scenario: \"" + file.string() + "\" is not valid JSON");
+    try {
+        return fromJson(root, file.parent_path());
+    } catch (const std::runtime_error& e) {
+        throw std::runtime_error("\"" + file.string() + "\": " + e.what());
+    }
+}
+
+} // namespace orvek::testing

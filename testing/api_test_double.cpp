@@ -1,0 +1,532 @@
+// ApiTestDouble: see api_test_double.h. The member lists below are written
+// from the contracts, independently of the client's entity tables, so a name
+// the client spells wrongly fails here.
+#include "testing/api_test_double.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "testing/scoped_orvek_root.h"
+
+namespace orvek::testing {
+namespace {
+
+using nlohmann::json;
+
+enum class Kind { kText, kDateTime, kInt, kNullableInt, kNullableDateTime, kObject };
+
+struct Member {
+    const char* name;
+    Kind kind;
+};
+
+struct Route {
+    const char* path;
+    bool isLogin;
+    std::vector<Member> members;
+};
+
+const std::vector<Route>& routes()
+{
+    static const std::vector<Route> table = {
+        {"/api/LoginService/Login", true, {{"Emp", Kind::kText}, {"chave", Kind::kText}}},
+        {"/api/VersaoSistema/Dados",
+         false,
+         {{"CNPJ", Kind::kText}, {"Sistema", Kind::kText}, {"Versao", Kind::kText}, {"DataLancamento", Kind::kDateTime}}},
+        {"/api/VersaoSistema/Pacotes", false, {{"CNPJ", Kind::kText}, {"Serial", Kind::kText}}},
+        {"/api/Emp/EmpresaEstacao", false, {{"estacao", Kind::kObject}}},
+        {"/api/Emp/getEmpresas", false, {{"campo", Kind::kText}, {"valor", Kind::kText}}},
+        {"/up/LoginService/Login", true, {{"Emp", Kind::kText}, {"chave", Kind::kText}, {"disp", Kind::kText}}},
+        {"/up/LoginService/LogarMobile", true, {{"Usuario", Kind::kText}, {"senha", Kind::kText}, {"disp", Kind::kText}}},
+        {"/up/VersaoSistema/Versao", false, {{"Projeto", Kind::kText}, {"Revisao", Kind::kText}, {"data", Kind::kText}}},
+    };
+    return table;
+}
+
+// TEmpresa_Estacao as the server expects it, by property name.
+const std::vector<Member>& stationMembers()
+{
+    static const std::vector<Member> table = {
+        {"id", Kind::kInt},
+        {"empresa_cnpj", Kind::kText},
+        {"estacao", Kind::kText},
+        {"dominio", Kind::kText},
+        {"usuario", Kind::kText},
+        {"iplocal", Kind::kText},
+        {"serialhd", Kind::kText},
+        {"WinVersao", Kind::kText},
+        {"appversao", Kind::kText},
+        {"dt_ini", Kind::kDateTime},
+        {"dt_alt", Kind::kDateTime},
+        {"versao_veltra", Kind::kText},
+        {"dt_veltra", Kind::kDateTime},
+        {"versao_pdv", Kind::kText},
+        {"dt_pdv", Kind::kDateTime},
+        {"config_ini", Kind::kText},
+        {"config_origem", Kind::kNullableInt},
+        {"config_banco", Kind::kNullableInt},
+        {"config_veltra", Kind::kText},
+        {"config_pdv", Kind::kText},
+        {"config_tempo", Kind::kNullableInt},
+        {"config_servidor_ini", Kind::kText},
+        {"config_pasta_atualiza", Kind::kText},
+        {"dt_iniciado", Kind::kNullableDateTime},
+    };
+    return table;
+}
+
+bool isDateTime(const json& v)
+{
+    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})");
+    return v.is_string() && std::regex_match(v.get<std::string>(), pattern);
+}
+
+bool hasKind(const json& v, Kind kind)
+{
+    switch (kind) {
+    case Kind::kText: return v.is_string();
+    case Kind::kDateTime: return isDateTime(v);
+    case Kind::kInt: return v.is_number_integer();
+    case Kind::kNullableInt: return v.is_null() || v.is_number_integer();
+    case Kind::kNullableDateTime: return v.is_null() || isDateTime(v);
+    case Kind::kObject: return v.is_object();
+    }
+    return false;
+}
+
+// Problems of one JSON object against a member list ("" when it fits).
+std::string checkMembers(const json& object, const std::vector<Member>& members, const std::string& what)
+{
+    if (!object.is_object())
+        return what + ": the body is not a JSON object";
+    std::string problems;
+    std::set<std::string> known;
+    for (const auto& m : members) {
+        known.insert(m.name);
+        const auto it = object.find(m.name);
+        if (it == object.end())
+            problems += what + ": missing member \"" + m.name + "\"; ";
+        else if (!hasKind(*it, m.kind))
+            problems += what + ": member \"" + m.name + "\" has the wrong type (" + it->dump() + "); ";
+    }
+    for (const auto& [name, value] : object.items())
+        if (!known.count(name))
+            problems += what + ": unknown member \"" + name + "\"; ";
+    return problems;
+}
+
+// Dotted versions compared number by number ("3.0.0.10" > "3.0.0.9").
+bool isNewer(const std::string& candidate, const std::string& current)
+{
+    auto split = [](const std::string& s) {
+        std::vector<long> parts;
+        std::stringstream in(s);
+        std::string piece;
+        while (std::getline(in, piece, '.')) {
+            try {
+                parts.push_back(std::stol(piece));
+            } catch (...) {
+                parts.push_back(0);
+            }
+        }
+        return parts;
+    };
+    auto a = split(candidate), b = split(current);
+    const size_t n = std::max(a.size(), b.size());
+    a.resize(n, 0);
+    b.resize(n, 0);
+    return a > b;
+}
+
+json errorBody(const std::string& code, const std::string& message)
+{
+    return {{"error", {{"code", code}, {"message", message}}}};
+}
+
+std::string text(const json& object, const char* member)
+{
+    const auto it = object.find(member);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+} // namespace
+
+ScriptedResponse ScriptedResponse::json(const nlohmann::json& value, int status)
+{
+    ScriptedResponse r;
+    r.status = status;
+    r.body = value.dump();
+    return r;
+}
+
+ScriptedResponse ScriptedResponse::wrapped(const nlohmann::json& value)
+{
+    return json(nlohmann::json{{"value", value}});
+}
+
+ScriptedResponse ScriptedResponse::error(int status, const std::string& code, const std::string& message)
+{
+    return json(errorBody(code, message), status);
+}
+
+ScriptedResponse ScriptedResponse::noContent()
+{
+    ScriptedResponse r;
+    r.status = 204;
+    r.contentType.clear();
+    return r;
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const
+{
+    auto lower = [](std::string_view s) {
+        std::string out(s);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    const std::string wanted = lower(name);
+    for (const auto& [n, v] : headers)
+        if (lower(n) == wanted)
+            return v;
+    return std::nullopt;
+}
+
+nlohmann::json RecordedRequest::json() const
+{
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
+ApiScenario ApiScenario::exampleDeploy()
+{
+    ApiScenario s;
+    s.usuario = "teste";
+    s.senha = "teste-senha-api";
+    s.token = "token-api-de-teste";
+    s.tokenEstacao = "teste-token-estacao";
+    s.cnpjVersao = "00000000000191";
+    s.chaveVersao = "teste-chave-versao";
+    s.tokenVersao = "token-versao-de-teste";
+    return s;
+}
+
+struct ApiTestDouble::State {
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    Options options;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopped;
+    bool stopping = false;
+    ApiScenario scenario;
+    std::map<std::string, std::deque<ScriptedResponse>> scripted;
+    std::map<std::string, ScriptedResponse> always;
+    std::vector<RecordedRequest> requests;
+    std::vector<json> stations;
+    std::vector<std::string> failures;
+
+    void fail(const std::string& message)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            failures.push_back(message);
+        }
+        if (options.onFailure)
+            options.onFailure(message);
+    }
+
+    std::optional<ScriptedResponse> nextScripted(const std::string& path)
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = scripted.find(path);
+        if (it != scripted.end() && !it->second.empty()) {
+            ScriptedResponse r = std::move(it->second.front());
+            it->second.pop_front();
+            return r;
+        }
+        auto a = always.find(path);
+        if (a != always.end())
+            return a->second;
+        return std::nullopt;
+    }
+
+    void send(httplib::Response& res, const ScriptedResponse& r)
+    {
+        if (r.delay.count() > 0) {
+            std::unique_lock<std::mutex> lock(mutex);
+            stopped.wait_for(lock, r.delay, [this] { return stopping; });
+        }
+        res.status = r.status;
+        if (r.breakConnection) {
+            auto body = std::make_shared<std::string>(r.body);
+            res.set_content_provider(body->size() + 1, r.contentType,
+                                     [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset == 0 && !body->empty())
+                                             sink.write(body->data(), body->size() / 2 + 1);
+                                         return false;   // closes the connection mid-body
+                                     });
+            return;
+        }
+        if (!r.body.empty() || !r.contentType.empty())
+            res.set_content(r.body, r.contentType.empty() ? "application/octet-stream" : r.contentType);
+    }
+
+    ScriptedResponse model(const Route& route, const RecordedRequest& req, const json& body);
+    void handle(const httplib::Request& req, httplib::Response& res);
+};
+
+ScriptedResponse ApiTestDouble::State::model(const Route& route, const RecordedRequest& req, const json& body)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    const std::string path = route.path;
+    const bool up = path.rfind("/up/", 0) == 0;
+    if (path == "/api/LoginService/Login") {
+        if (text(body, "Emp") == scenario.usuario && text(body, "chave") == scenario.senha)
+            return ScriptedResponse::wrapped(scenario.token);
+        return ScriptedResponse::error(401, "LoginInvalido", "usuário ou senha inválidos");
+    }
+    if (path == "/up/LoginService/Login") {
+        if (text(body, "Emp") == scenario.cnpjVersao && text(body, "chave") == scenario.chaveVersao)
+            return ScriptedResponse::wrapped(scenario.tokenVersao);
+        return ScriptedResponse::error(401, "LoginInvalido", "CNPJ ou chave inválidos");
+    }
+    if (path == "/up/LoginService/LogarMobile")
+        return ScriptedResponse::error(401, "LoginInvalido", "usuário ou senha inválidos");
+
+    // Every other operation wants the bearer header, exactly.
+    std::vector<std::string> accepted;
+    if (up)
+        accepted = {scenario.tokenVersao};
+    else if (path == "/api/Emp/EmpresaEstacao")
+        accepted = {scenario.tokenEstacao, scenario.token};
+    else
+        accepted = {scenario.token};
+    const auto authorization = req.header("Authorization");
+    const bool authorised = authorization && std::any_of(accepted.begin(), accepted.end(), [&](const auto& t) {
+                                return !t.empty() && *authorization == "Bearer " + t;
+                            });
+    if (!authorised)
+        return ScriptedResponse::error(401, "NaoAutorizado", "token ausente ou inválido");
+
+    if (path == "/api/VersaoSistema/Dados") {
+        for (const auto& v : scenario.versoesProduto)
+            if (text(v, "Sistema") == text(body, "Sistema"))
+                return text(v, "Versao") == text(body, "Versao") ? ScriptedResponse::noContent()
+                                                                 : ScriptedResponse::wrapped(v);
+        return ScriptedResponse::noContent();
+    }
+    if (path == "/api/VersaoSistema/Pacotes")
+        return ScriptedResponse::wrapped(scenario.pacotes);
+    if (path == "/api/Emp/EmpresaEstacao") {
+        stations.push_back(body.value("estacao", json::object()));
+        return ScriptedResponse::wrapped(true);
+    }
+    if (path == "/api/Emp/getEmpresas")
+        return ScriptedResponse::wrapped(json::array());
+    if (path == "/up/VersaoSistema/Versao") {
+        json list = json::array();
+        for (const auto& v : scenario.versoesSistema)
+            if (text(v, "Sistema") == text(body, "Projeto") && isNewer(text(v, "Versao"), text(body, "Revisao")))
+                list.push_back(v);
+        return ScriptedResponse::wrapped(list);
+    }
+    return ScriptedResponse::error(404, "RotaDesconhecida", path);
+}
+
+void ApiTestDouble::State::handle(const httplib::Request& req, httplib::Response& res)
+{
+    RecordedRequest rec;
+    rec.method = req.method;
+    rec.path = req.path;
+    for (const auto& [name, value] : req.headers)
+        if (name != "REMOTE_ADDR" && name != "REMOTE_PORT" && name != "LOCAL_ADDR" && name != "LOCAL_PORT")
+            rec.headers.emplace_back(name, value);
+    rec.body = req.body;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        requests.push_back(rec);
+    }
+    auto finish = [&](const ScriptedResponse& r) {
+        send(res, r);
+        if (options.onRequest)
+            options.onRequest(rec, r.status);
+    };
+
+    if (req.path.rfind("/ftp/", 0) == 0) {
+        if (auto s = nextScripted(req.path))
+            return finish(*s);
+        if (req.method != "GET") {
+            fail(req.method + " " + req.path + ": the download area answers GET only");
+            return finish(ScriptedResponse::error(405, "MetodoInvalido", req.method));
+        }
+        ScriptedResponse r;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            const auto it = scenario.arquivos.find(req.path.substr(5));
+            if (it == scenario.arquivos.end()) {
+                r.status = 404;
+                r.body = "Not Found";
+                r.contentType = "text/plain";
+            } else {
+                r.body = it->second;
+                r.contentType = "application/octet-stream";
+            }
+        }
+        return finish(r);
+    }
+
+    const auto& table = routes();
+    const auto route = std::find_if(table.begin(), table.end(), [&](const Route& r) { return req.path == r.path; });
+    if (route == table.end()) {
+        fail(req.method + " " + req.path + ": unknown route");
+        return finish(ScriptedResponse::error(404, "RotaDesconhecida", req.path));
+    }
+    std::string problems;
+    if (req.method != "POST")
+        problems += "method " + req.method + " instead of POST; ";
+    if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0)
+        problems += "Content-Type \"" + req.get_header_value("Content-Type") + "\" is not application/json; ";
+    if (route->isLogin && req.has_header("Authorization"))
+        problems += "the log-in request carries an Authorization header; ";
+    const json body = json::parse(req.body, nullptr, false);
+    problems += checkMembers(body, route->members, "body");
+    if (req.path == "/api/Emp/EmpresaEstacao" && body.is_object() && body.contains("estacao"))
+        problems += checkMembers(body["estacao"], stationMembers(), "estacao");
+    if (route->isLogin && req.path.rfind("/up/", 0) == 0 && body.is_object() && text(body, "disp") != "ORvekServico")
+        problems += "disp is \"" + text(body, "disp") + "\" instead of \"ORvekServico\"; ";
+    if (req.path == "/up/VersaoSistema/Versao" && body.is_object() && text(body, "data") != "")
+        problems += "data is not the empty text; ";
+    if (!problems.empty()) {
+        fail(req.method + " " + req.path + ": " + problems);
+        return finish(ScriptedResponse::error(400, "RequisicaoInvalida", problems));
+    }
+    if (auto s = nextScripted(req.path))
+        return finish(*s);
+    return finish(model(*route, rec, body));
+}
+
+ApiTestDouble::ApiTestDouble(ApiScenario scenario) : ApiTestDouble(std::move(scenario), Options{}) {}
+
+ApiTestDouble::ApiTestDouble(ApiScenario scenario, Options options) : m_state(std::make_unique<State>())
+{
+    State& s = *m_state;
+    s.scenario = std::move(scenario);
+    s.options = std::move(options);
+    auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
+    s.server.Get(".*", handler);
+    s.server.Post(".*", handler);
+    s.server.Put(".*", handler);
+    s.server.Delete(".*", handler);
+    s.server.set_keep_alive_max_count(1);
+    if (s.options.port == 0)
+        s.port = s.server.bind_to_any_port("127.0.0.1");
+    else
+        s.port = s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1;
+    if (s.port <= 0)
+        throw std::runtime_error("ApiTestDouble: cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
+    // The socket listens already; connections wait in its backlog until the loop runs.
+    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+    // stop() does nothing before the loop runs, so a double destroyed at once
+    // would leave it running: wait for it.
+    while (!s.server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ApiTestDouble::~ApiTestDouble()
+{
+    State& s = *m_state;
+    {
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.stopping = true;
+    }
+    s.stopped.notify_all();
+    s.server.stop();
+    if (s.thread.joinable())
+        s.thread.join();
+    if (s.options.reportToGtest)
+        for (const auto& f : s.failures)
+            ADD_FAILURE() << "API test double: " << f;
+}
+
+int ApiTestDouble::port() const { return m_state->port; }
+
+std::string ApiTestDouble::url(std::string_view path) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_state->port) + std::string(path);
+}
+
+void ApiTestDouble::configure(const ScopedOrvekRoot& root) const
+{
+    root.setDeploy("ApiAtualizacao", "Url", updateApiUrl());
+    root.setDeploy("ApiVersao", "Url", versionApiUrl());
+    root.setDeploy("Download", "Url", downloadUrl());
+}
+
+void ApiTestDouble::script(const std::string& path, std::vector<ScriptedResponse> responses)
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    auto& queue = m_state->scripted[path];
+    for (auto& r : responses)
+        queue.push_back(std::move(r));
+}
+
+void ApiTestDouble::scriptAlways(const std::string& path, ScriptedResponse response)
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->always[path] = std::move(response);
+}
+
+void ApiTestDouble::serveFile(const std::string& pathBelowFtp, std::string contents)
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->scenario.arquivos[pathBelowFtp] = std::move(contents);
+}
+
+void ApiTestDouble::setScenario(ApiScenario scenario)
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->scenario = std::move(scenario);
+}
+
+std::vector<RecordedRequest> ApiTestDouble::requests() const
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->requests;
+}
+
+std::vector<RecordedRequest> ApiTestDouble::requestsTo(std::string_view path) const
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    std::vector<RecordedRequest> out;
+    for (const auto& r : m_state->requests)
+        if (r.path == path)
+            out.push_back(r);
+    return out;
+}
+
+std::vector<nlohmann::json> ApiTestDouble::stationReports() const
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->stations;
+}
+
+std::vector<std::string> ApiTestDouble::takeFailures()
+{
+    const std::lock_guard<std::mutex> lock(m_state->mutex);
+    return std::exchange(m_state->failures, {});
+}
+
+} // namespace orvek::testing
