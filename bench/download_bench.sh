@@ -1,13 +1,17 @@
 #!/bin/sh
 # Download benchmark: one 1 GiB file over loopback, fetched by TNet.BaixarHTTP
-# and by the curl command line from the same local server, three rounds each.
-# Prints both throughputs (median), their ratio and the kit's peak memory for
-# a 1 MiB and the 1 GiB download (flat memory: the two peaks are about equal).
-#   bench/download_bench.sh            (BUILD_DIR defaults to build-bench, a Release build)
+# and by the curl command line from the same local server, in alternating
+# rounds. Prints both throughputs (median and best), their ratios and the kit's
+# peak memory for a 1 MiB and the 1 GiB download (flat memory: the two peaks
+# are about equal).
+#   bench/download_bench.sh
+# Settings: BUILD_DIR (build-bench, a Release build), ROUNDS (5), SIZE_MIB (1024),
+# OUT_DIR (where the copies are written; a temporary folder beside the source;
+# /dev/shm takes the disk out of the figures).
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
-ROUNDS="${ROUNDS:-3}"
+ROUNDS="${ROUNDS:-5}"
 SIZE_MIB="${SIZE_MIB:-1024}"
 
 command -v curl >/dev/null || { echo "download_bench: curl is not installed" >&2; exit 1; }
@@ -17,12 +21,16 @@ tool="$BUILD_DIR/bench/orvek_download_bench"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvek-download-bench-XXXXXX")"
 server_pid=""
+out=""
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
   rm -rf "$work"
+  if [ -n "$out" ]; then rm -rf "$out"; fi
 }
 trap cleanup EXIT INT TERM
-mkdir -p "$work/srv" "$work/out"
+mkdir -p "$work/srv"
+out="${OUT_DIR:-$work}/orvek-bench-out-$$"
+mkdir -p "$out"
 export ORVEK_ROOT="$work/root"
 
 head -c "$((SIZE_MIB * 1024 * 1024))" /dev/urandom > "$work/srv/big.bin"
@@ -41,29 +49,37 @@ base="http://127.0.0.1:$port"
 
 field() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 
-small="$("$tool" get "$base/small.bin" "$work/out/small.bin")"
+small="$("$tool" get "$base/small.bin" "$out/small.bin")"
 peak_small="$(field "$small" peak_kib)"
 
 : > "$work/kit.times"; : > "$work/curl.times"; peak_big=0
 for round in $(seq 1 "$ROUNDS"); do
-  curl -s -o "$work/out/curl.bin" -w '%{time_total}\n' "$base/big.bin" >> "$work/curl.times"
-  rm -f "$work/out/curl.bin"
-  kit="$("$tool" get "$base/big.bin" "$work/out/kit.bin")"
+  run_curl() {
+    curl -s -o "$out/curl.bin" -w '%{time_total}\n' "$base/big.bin" >> "$work/curl.times"
+    rm -f "$out/curl.bin"
+  }
+  # Alternate who goes first, so a change of machine load hits both alike.
+  if [ $((round % 2)) = 1 ]; then run_curl; fi
+  kit="$("$tool" get "$base/big.bin" "$out/kit.bin")"
   field "$kit" seconds >> "$work/kit.times"
-  p="$(field "$kit" peak_kib)"; [ "$p" -gt "$peak_big" ] && peak_big="$p"
+  p="$(field "$kit" peak_kib)"
+  if [ "$p" -gt "$peak_big" ]; then peak_big="$p"; fi
   if [ "$round" = 1 ]; then
-    cmp -s "$work/out/kit.bin" "$work/srv/big.bin" || { echo "download_bench: the kit's copy differs" >&2; exit 1; }
+    cmp -s "$out/kit.bin" "$work/srv/big.bin" || { echo "download_bench: the kit's copy differs" >&2; exit 1; }
   fi
-  rm -f "$work/out/kit.bin"
+  rm -f "$out/kit.bin"
+  if [ $((round % 2)) = 0 ]; then run_curl; fi
 done
 
 median() { sort -n "$1" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
-kit_s="$(median "$work/kit.times")"
-curl_s="$(median "$work/curl.times")"
-awk -v size="$SIZE_MIB" -v k="$kit_s" -v c="$curl_s" -v ps="$peak_small" -v pb="$peak_big" -v r="$ROUNDS" 'BEGIN {
-  printf "file: %d MiB over loopback, %d rounds, median\n", size, r
-  printf "kit  TNet.BaixarHTTP: %.3f s  %.0f MiB/s\n", k, size / k
-  printf "curl command line:    %.3f s  %.0f MiB/s\n", c, size / c
-  printf "throughput ratio kit/curl: %.3f (target >= 0.95)\n", c / k
+best() { sort -n "$1" | head -n 1; }
+kit_s="$(median "$work/kit.times")"; kit_b="$(best "$work/kit.times")"
+curl_s="$(median "$work/curl.times")"; curl_b="$(best "$work/curl.times")"
+awk -v size="$SIZE_MIB" -v k="$kit_s" -v c="$curl_s" -v kb="$kit_b" -v cb="$curl_b" \
+    -v ps="$peak_small" -v pb="$peak_big" -v r="$ROUNDS" -v o="$out" 'BEGIN {
+  printf "file: %d MiB over loopback into %s, %d rounds\n", size, o, r
+  printf "kit  TNet.BaixarHTTP: median %.3f s %5.0f MiB/s, best %.3f s %5.0f MiB/s\n", k, size / k, kb, size / kb
+  printf "curl command line:    median %.3f s %5.0f MiB/s, best %.3f s %5.0f MiB/s\n", c, size / c, cb, size / cb
+  printf "throughput ratio kit/curl: median %.3f, best %.3f (target >= 0.95)\n", c / k, cb / kb
   printf "kit peak memory: %.1f MiB for 1 MiB, %.1f MiB for %d MiB\n", ps / 1024, pb / 1024, size
 }'
