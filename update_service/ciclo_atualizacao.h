@@ -5,6 +5,7 @@
 // tells how it went (a result, an error text, or an exception with a message).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,11 @@ public:
 
     // ---- the stages' work, in cycle order ----
     // "Atualizar Versão APP": the updater hand-over, with its own 240-minute
-    // gate; catches and reports its own failures (anything it raises ends the
-    // cycle as an "[Executar][ERRO] " report).
-    virtual void AtualizarVersaoAPP() = 0;
+    // gate; catches its own failures and reports them through pRelatarStatus
+    // (logs the cycle's status report for the settings' LocalProc and MsgErro;
+    // mailed when its argument is true). Anything it raises ends the cycle as
+    // an "[Executar][ERRO] " report.
+    virtual void AtualizarVersaoAPP(const std::function<void(bool pEnviarEmail)>& pRelatarStatus) = 0;
     // Points the data module at "SQLite" or at the SERVIDOR.INI path (empty:
     // the module's own fall-back) and returns its connection and select texts.
     // May raise.

@@ -61,7 +61,13 @@ public:
     void GerarLogErro(const std::string& pMsg, bool pEnviarEmail) override { logs.push_back({pMsg, pEnviarEmail}); }
     void DefinirExtraTextoLogEmail(const std::string& pTexto) override { extraTexto = pTexto; }
 
-    void AtualizarVersaoAPP() override { Registrar("AtualizarVersaoAPP"); }
+    bool relatarNaEntrega = false; // the hand-over reports through the service's report
+    void AtualizarVersaoAPP(const std::function<void(bool)>& pRelatarStatus) override
+    {
+        Registrar("AtualizarVersaoAPP");
+        if (relatarNaEntrega)
+            pRelatarStatus(true);
+    }
     TConfiguracaoDM ConfigurarDM(const std::string& pServidorIni) override
     {
         Registrar("ConfigurarDM", pServidorIni);

@@ -1,16 +1,21 @@
 // The real service program's stage collaborator: see ciclo_atualizacao_kit.h.
 //
-// Wired in this build: the data module (configuration, connection with table
-// creation, connection parameters, cadsys, disconnect) and the log entry
-// (written to the log tree by GravarLogCiclo; no mail). Not wired yet, each
-// waiting for its module: the updater hand-over, the station stamps and the
+// Wired in this build: the updater hand-over (TAtualizarVersaoAPP with the
+// version-check client), the data module (configuration, connection with table
+// creation, connection parameters, cadsys, disconnect), executable versions,
+// and the log entry (written to the log tree by GravarLogCiclo; no mail). Not
+// wired yet, each waiting for its module: the station stamps and the
 // installation rows (they need the machine identity), the product updates, the
-// back-office server folder and executable versions, the station report and
-// the packages.
+// back-office server folder, the station report and the packages.
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <stdexcept>
 
+#include "foundation/service_versao_sistema.h"
+#include "foundation/verifica_processo.h"
+#include "foundation/versionamento_sistema.h"
+#include "platform/process_launcher.h"
+#include "platform/win_path.h"
 #include "update_service/log_ciclo_arquivo.h"
 #include "update_service/texto_ciclo.h"
 
@@ -21,9 +26,34 @@ namespace {
     throw std::logic_error(std::string(pEtapa) + ": etapa não disponível nesta versão do serviço");
 }
 
+TAtualizarVersaoAPP::Dependencias DependenciasEntrega(const std::function<void(bool)>* const& pRelatar)
+{
+    TAtualizarVersaoAPP::Dependencias d;
+    d.Agora = [] { return orvek::platform::nowDateTime(); };
+    d.ArquivoExiste = [](const std::string& pArquivo) { return orvek::platform::fileExists(pArquivo); };
+    d.ProcessoExiste = [](const std::string& pExe) { return TVerificaProcesso::Existe(pExe); };
+    d.VersaoPropria = [] { return TVersionamentoSistema::VersaoEXE(""); };
+    d.ExisteAtualizacao = [](const std::string& pSistema, const std::string& pVersao) {
+        return TServiceVersaoSistema::ExisteAtualizacao(pSistema, pVersao);
+    };
+    // The updater takes only absolute paths, so it starts in the service's
+    // own working folder ("/") instead of the kit's folder.
+    d.IniciarDesanexado = [](const std::string& pExe, const std::vector<std::string>& pArgs, const std::string&) {
+        std::vector<std::string> argv = {pExe};
+        argv.insert(argv.end(), pArgs.begin(), pArgs.end());
+        auto iniciado = orvek::platform::startDetached(argv);
+        return iniciado ? std::string() : iniciado.status().message();
+    };
+    d.RelatarStatus = [&pRelatar](bool pEnviarEmail) {
+        if (pRelatar && *pRelatar)
+            (*pRelatar)(pEnviarEmail);
+    };
+    return d;
+}
+
 } // namespace
 
-TCicloAtualizacaoKit::TCicloAtualizacaoKit() = default;
+TCicloAtualizacaoKit::TCicloAtualizacaoKit() : FAtualizarVersao(DependenciasEntrega(FRelatarStatus)) {}
 
 void TCicloAtualizacaoKit::GerarLogErro(const std::string& pMsg, bool pEnviarEmail)
 {
@@ -33,10 +63,14 @@ void TCicloAtualizacaoKit::GerarLogErro(const std::string& pMsg, bool pEnviarEma
 
 void TCicloAtualizacaoKit::DefinirExtraTextoLogEmail(const std::string& pTexto) { FExtraTextoLogEmail = pTexto; }
 
-void TCicloAtualizacaoKit::AtualizarVersaoAPP()
+void TCicloAtualizacaoKit::AtualizarVersaoAPP(const std::function<void(bool)>& pRelatarStatus)
 {
-    // Not wired: without the version-check client no newer kit is ever known,
-    // so nothing is handed over.
+    FRelatarStatus = &pRelatarStatus;
+    struct Limpar {
+        const std::function<void(bool)>*& ref;
+        ~Limpar() { ref = nullptr; }
+    } limpar{FRelatarStatus};
+    FAtualizarVersao.AtualizarVersaoAPP();
 }
 
 TConfiguracaoDM TCicloAtualizacaoKit::ConfigurarDM(const std::string& pServidorIni)
@@ -79,9 +113,10 @@ bool TCicloAtualizacaoKit::AtualizarVeltra(const std::string&, std::string&, std
 
 std::string TCicloAtualizacaoKit::PastaServerVeltra() { NaoLigada("Atualiza Veltra"); }
 
-void TCicloAtualizacaoKit::RetornarVersaoDataExe(const std::string&, std::string&, orvek::platform::DateTime&)
+void TCicloAtualizacaoKit::RetornarVersaoDataExe(const std::string& pExe, std::string& pVersao,
+                                                 orvek::platform::DateTime& pData)
 {
-    NaoLigada("Atualiza Veltra");
+    (void)TVersionamentoSistema::RetornarVersaoDataExe(pExe, pVersao, pData);
 }
 
 std::string TCicloAtualizacaoKit::GravarAtualizacaoBD(const TDadosAtualizacao&) { NaoLigada("GravarAtualizacaoBD"); }

@@ -6,10 +6,12 @@
 // serviço", which the cycle reports under the stage's tag.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/dm_dados.h"
+#include "update_service/atualizar_versao_app.h"
 #include "update_service/ciclo_atualizacao.h"
 
 class TCicloAtualizacaoKit : public ICicloAtualizacao {
@@ -18,7 +20,7 @@ public:
 
     void GerarLogErro(const std::string& pMsg, bool pEnviarEmail) override;
     void DefinirExtraTextoLogEmail(const std::string& pTexto) override;
-    void AtualizarVersaoAPP() override;
+    void AtualizarVersaoAPP(const std::function<void(bool pEnviarEmail)>& pRelatarStatus) override;
     TConfiguracaoDM ConfigurarDM(const std::string& pServidorIni) override;
     std::string Conectar() override;
     std::vector<std::string> ParametrosConexao() override;
@@ -40,5 +42,7 @@ public:
 
 private:
     TDMDados FDMDados;
+    TAtualizarVersaoAPP FAtualizarVersao;
+    const std::function<void(bool)>* FRelatarStatus = nullptr; // set during the hand-over
     std::string FExtraTextoLogEmail;
 };

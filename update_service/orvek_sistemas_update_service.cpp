@@ -98,7 +98,7 @@ void TOrvekSistemasUpdateService::Executar()
     TOrvek_UpdateConfig& config = TOrvek_UpdateConfig::GetInstance();
     try {
         Etapa("Atualizar Versão APP");
-        FCiclo.AtualizarVersaoAPP();
+        FCiclo.AtualizarVersaoAPP([this](bool pEnviarEmail) { Relatar(pEnviarEmail); });
 
         std::exception_ptr escapou;
         try {

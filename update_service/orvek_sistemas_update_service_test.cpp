@@ -373,6 +373,17 @@ TEST_F(UpdateServiceTest, AnEscapingExceptionRunsTheClosingStepsThenReportsTheLa
     EXPECT_EQ(Local(ciclo.logs[0].texto), "[Executar][ERRO] Atualizar Versão APP");
 }
 
+TEST_F(UpdateServiceTest, TheHandOverReportsThroughTheServicesStatusReport)
+{
+    ciclo.relatarNaEntrega = true;
+    Executar();
+    ASSERT_EQ(ciclo.logs.size(), 1u);
+    EXPECT_TRUE(ciclo.logs[0].email);
+    EXPECT_EQ(Local(ciclo.logs[0].texto), "Atualizar Versão APP");
+    EXPECT_EQ(ciclo.logs[0].texto.substr(0, 13), "Timer Tempo: ");
+    EXPECT_EQ(ciclo.metodos().back(), "Desconectar"); // the cycle goes on
+}
+
 TEST_F(UpdateServiceTest, StatusReportLines)
 {
     Servico();
