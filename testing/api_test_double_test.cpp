@@ -1,4 +1,113 @@
-// Tests of the API test double itself: its strict checks must catch a client's faults.
+// Tests of the API test double itself: its strict checks must catch a
+// client's faults, and its scenario file must give what the demo serves.
 #include "testing/api_test_double.h"
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/http_request.h"
+
+namespace {
+
+using nlohmann::json;
+using orvek::testing::ApiScenario;
+using orvek::testing::ApiTestDouble;
+
+long Post(const ApiTestDouble& d, const std::string& path, const json& body,
+          std::vector<std::pair<std::string, std::string>> headers = {})
+{
+    orvek::platform::HttpPost p;
+    p.url = d.url(path);
+    p.body = body.dump();
+    p.headers = std::move(headers);
+    auto r = orvek::platform::httpPost(p);
+    EXPECT_TRUE(r.ok()) << r.status();
+    return r ? r->status : 0;
+}
+
+TEST(ApiTestDoubleTest, FlagsRequestsThatDoNotMatchTheContract)
+{
+    const json login = {{"Emp", "00000000000191"}, {"chave", "teste-chave-versao"}, {"disp", "ORvekServico"}};
+    struct Case {
+        const char* name;
+        const char* path;
+        json body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        const char* problem;
+    };
+    json extra = login;
+    extra["Disp"] = "x";
+    json missing = login;
+    missing.erase("disp");
+    json wrongType = login;
+    wrongType["chave"] = 5;
+    json station = {{"estacao", {{"id", 0}}}};
+    const Case cases[] = {
+        {"unknown member", "/up/LoginService/Login", extra, {}, "unknown member \"Disp\""},
+        {"missing member", "/up/LoginService/Login", missing, {}, "missing member \"disp\""},
+        {"wrong type", "/up/LoginService/Login", wrongType, {}, "\"chave\" has the wrong type"},
+        {"other device", "/up/LoginService/Login", {{"Emp", "1"}, {"chave", "2"}, {"disp", "X"}}, {}, "ORvekServico"},
+        {"log-in with a bearer", "/up/LoginService/Login", login, {{"Authorization", "Bearer x"}}, "Authorization"},
+        {"date in another form", "/api/VersaoSistema/Dados",
+         {{"CNPJ", "1"}, {"Sistema", "PDVORVEK"}, {"Versao", "1"}, {"DataLancamento", "01/02/2026"}}, {},
+         "\"DataLancamento\" has the wrong type"},
+        {"incomplete station", "/api/Emp/EmpresaEstacao", station, {}, "estacao: missing member \"empresa_cnpj\""},
+        {"unknown route", "/api/LoginService/Logon", login, {}, "unknown route"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiTestDouble d;
+        EXPECT_GE(Post(d, c.path, c.body, c.headers), 400);
+        const auto failures = d.takeFailures();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_NE(failures[0].find(c.problem), std::string::npos) << failures[0];
+        ASSERT_EQ(d.requests().size(), 1u);
+        EXPECT_EQ(d.requests()[0].json(), c.body);
+    }
+    ApiTestDouble d;
+    EXPECT_EQ(Post(d, "/up/LoginService/Login", login), 200);
+    EXPECT_TRUE(d.takeFailures().empty());
+}
+
+TEST(ApiTestDoubleTest, ServesTheScenarioFileWithItsDownloadArea)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("api_double_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "leia.txt") << "conteudo";
+    const json scenario = {
+        {"versao", {{"versoes", json::array({{{"Sistema", "Orvek_Update13"}, {"Versao", "3.0.0.2"}}})}}},
+        {"arquivos",
+         {{"pdv/PDV_310.zip", {{"zip", {{"PDV.exe", "novo"}, {"sub/x.txt", "x"}}}}},
+          {"OrvekUpdate/Pacotes/leia.txt", {{"arquivo", "leia.txt"}}}}}};
+    std::ofstream(dir / "cenario.json") << scenario.dump(2);
+
+    ApiTestDouble d(ApiScenario::fromFile(dir / "cenario.json"));
+    httplib::Client c("127.0.0.1", d.port());
+    auto zip = c.Get("/ftp/pdv/PDV_310.zip");
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->status, 200);
+    EXPECT_EQ(zip->body.rfind("PK\x03\x04", 0), 0u);
+    auto file = c.Get("/ftp/OrvekUpdate/Pacotes/leia.txt");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->body, "conteudo");
+    auto missing = c.Get("/ftp/nao/existe.zip");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+    EXPECT_TRUE(d.takeFailures().empty());   // a missing file is an answer, not a fault
+
+    std::ofstream(dir / "ruim.json") << R"({"arquivos": {"a.zip": {"zip": {"x": 1}}}})";
+    try {
+        (void)ApiScenario::fromFile(dir / "ruim.json");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("arquivos.a.zip.zip.x"), std::string::npos) << e.what();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
