@@ -47,6 +47,17 @@ done
 [ -n "$port" ] || { echo "download_bench: the server did not start" >&2; exit 1; }
 base="http://127.0.0.1:$port"
 
+# CPU seconds (user + system) of each client, when GNU time is there: a figure
+# that a busy machine disturbs far less than the wall-clock one.
+timed() {
+  cpu_file="$1"; shift
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f '%U %S' -a -o "$cpu_file" "$@"
+  else
+    "$@"
+  fi
+}
+
 field() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 
 small="$("$tool" get "$base/small.bin" "$out/small.bin")"
@@ -55,12 +66,12 @@ peak_small="$(field "$small" peak_kib)"
 : > "$work/kit.times"; : > "$work/curl.times"; peak_big=0
 for round in $(seq 1 "$ROUNDS"); do
   run_curl() {
-    curl -s -o "$out/curl.bin" -w '%{time_total}\n' "$base/big.bin" >> "$work/curl.times"
+    timed "$work/curl.cpu" curl -s -o "$out/curl.bin" -w '%{time_total}\n' "$base/big.bin" >> "$work/curl.times"
     rm -f "$out/curl.bin"
   }
   # Alternate who goes first, so a change of machine load hits both alike.
   if [ $((round % 2)) = 1 ]; then run_curl; fi
-  kit="$("$tool" get "$base/big.bin" "$out/kit.bin")"
+  kit="$(timed "$work/kit.cpu" "$tool" get "$base/big.bin" "$out/kit.bin")"
   field "$kit" seconds >> "$work/kit.times"
   p="$(field "$kit" peak_kib)"
   if [ "$p" -gt "$peak_big" ]; then peak_big="$p"; fi
@@ -73,13 +84,21 @@ done
 
 median() { sort -n "$1" | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 best() { sort -n "$1" | head -n 1; }
+cpu_median() {
+  [ -s "$1" ] || { echo 0; return; }
+  awk '{print $1 + $2}' "$1" > "$1.sum"
+  median "$1.sum"
+}
+kit_cpu="$(cpu_median "$work/kit.cpu")"; curl_cpu="$(cpu_median "$work/curl.cpu")"
 kit_s="$(median "$work/kit.times")"; kit_b="$(best "$work/kit.times")"
 curl_s="$(median "$work/curl.times")"; curl_b="$(best "$work/curl.times")"
 awk -v size="$SIZE_MIB" -v k="$kit_s" -v c="$curl_s" -v kb="$kit_b" -v cb="$curl_b" \
-    -v ps="$peak_small" -v pb="$peak_big" -v r="$ROUNDS" -v o="$out" 'BEGIN {
+    -v kc="$kit_cpu" -v cc="$curl_cpu" -v ps="$peak_small" -v pb="$peak_big" -v r="$ROUNDS" -v o="$out" 'BEGIN {
   printf "file: %d MiB over loopback into %s, %d rounds\n", size, o, r
   printf "kit  TNet.BaixarHTTP: median %.3f s %5.0f MiB/s, best %.3f s %5.0f MiB/s\n", k, size / k, kb, size / kb
   printf "curl command line:    median %.3f s %5.0f MiB/s, best %.3f s %5.0f MiB/s\n", c, size / c, cb, size / cb
   printf "throughput ratio kit/curl: median %.3f, best %.3f (target >= 0.95)\n", c / k, cb / kb
+  if (kc > 0 && cc > 0)
+    printf "CPU seconds (user+system), median: kit %.3f, curl %.3f, ratio curl/kit %.3f\n", kc, cc, cc / kc
   printf "kit peak memory: %.1f MiB for 1 MiB, %.1f MiB for %d MiB\n", ps / 1024, pb / 1024, size
 }'
