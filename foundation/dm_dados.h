@@ -83,6 +83,8 @@ public:
     // The connection's parameter lines joined by CR LF, without the password
     // line: what log mails may carry.
     std::string ParametrosSemSenha() const;
+    // The same lines one by one.
+    std::vector<std::string> LinhasParametrosSemSenha() const { return FDConx.params().linesWithoutPassword(); }
 
     const std::vector<std::string>& MsgErro() const { return FMsgErro; }
 
