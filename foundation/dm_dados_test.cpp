@@ -265,6 +265,25 @@ TEST_F(DMDadosFailureTest, PostgresThatDoesNotAnswerOrRefusesTheLogin)
     ini(pg.port(), pg.password()); // each connect reads the file again
     EXPECT_EQ(m_dm.Conectar(), "");
     EXPECT_EQ(m_dm.ParametrosSemSenha().find(pg.password()), std::string::npos);
+
+    // A login with blanks, '=' and quotes, scrambled in the file, reaches the
+    // server as it stands.
+    const std::string odd = "a b='c' =d \\e";
+    const std::string role = pg.createRole(odd);
+    ASSERT_FALSE(role.empty()) << pg.error();
+    m_root.writeFile(kServidorIni, "[PGSQL]\r\nServer=127.0.0.1\r\nPort=" + pg.port() + "\r\nDatabase=" +
+                                       pg.database() + "\r\nUser=" + TOrvekUtil::Criptografia("C", role) +
+                                       "\r\nPassword=" + TOrvekUtil::Criptografia("C", odd) + "\r\n");
+    EXPECT_EQ(m_dm.Conectar(), "");
+    EXPECT_EQ(m_dm.FDConx.params().valueOr("Password"), odd);
+}
+
+TEST_F(DMDadosFailureTest, AnEmptyChoiceTakesTheSettings)
+{
+    TOrvek_UpdateConfig::GetInstance().SetServidorIni("SQLite");
+    EXPECT_EQ(m_dm.Conectar(), "");
+    EXPECT_EQ(m_dm.FServidorIni, "SQLite");
+    EXPECT_EQ(m_dm.FDConx.params().valueOr("Database"), TDMDados::kConfigDb);
 }
 
 } // namespace
