@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "platform/http_request.h"
+#include "testing/scoped_orvek_root.h"
 
 namespace {
 
@@ -108,6 +109,20 @@ TEST(ApiTestDoubleTest, ServesTheScenarioFileWithItsDownloadArea)
         EXPECT_NE(std::string(e.what()).find("arquivos.a.zip.zip.x"), std::string::npos) << e.what();
     }
     std::filesystem::remove_all(dir);
+}
+
+TEST(ApiTestDoubleTest, TheDemoScenarioServesAProductAndAPackage)
+{
+    const auto file =
+        orvek::testing::exampleDeploySettings().parent_path().parent_path() / "testing" / "scenarios" / "demo.json";
+    const ApiScenario s = ApiScenario::fromFile(file);
+    ASSERT_EQ(s.versoesProduto.size(), 1u);
+    ASSERT_EQ(s.pacotes.size(), 1u);
+    EXPECT_EQ(s.arquivos.count(s.versoesProduto[0]["CaminhoFTP"].get<std::string>()), 1u);
+    EXPECT_EQ(s.arquivos.count("OrvekUpdate/Pacotes/" + s.pacotes[0]["url"].get<std::string>()), 1u);
+    // The accounts are those of the example deployment settings.
+    EXPECT_EQ(s.usuario, ApiScenario::exampleDeploy().usuario);
+    EXPECT_EQ(s.cnpjVersao, ApiScenario::exampleDeploy().cnpjVersao);
 }
 
 } // namespace
