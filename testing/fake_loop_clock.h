@@ -2,8 +2,6 @@
 // sleeps, straight to the next deadline, so timer tests run in no real time.
 #pragma once
 
-#include <poll.h>
-
 #include <optional>
 
 #include "platform/event_loop.h"
@@ -17,18 +15,7 @@ public:
     // A readable descriptor (a real signal) wakes at once; otherwise time jumps
     // to the deadline. Without a deadline it waits up to one real second for
     // the descriptor, so a test that forgot to quit ends instead of hanging.
-    bool waitUntil(std::optional<platform::Millis> deadline, int wakeFd) override
-    {
-        ++m_waits;
-        if (wakeFd >= 0) {
-            pollfd p{wakeFd, POLLIN, 0};
-            if (::poll(&p, 1, deadline ? 0 : 1000) > 0)
-                return true;
-        }
-        if (deadline && *deadline > m_now)
-            m_now = *deadline;
-        return false;
-    }
+    bool waitUntil(std::optional<platform::Millis> deadline, int wakeFd) override;
 
     // Moves time by hand (as work inside a tick would).
     void advance(platform::Millis by) { m_now += by; }
