@@ -69,6 +69,13 @@ int ServiceHost::run(EventLoop& loop)
         std::cerr << m_def.name << ": " << e.status().message() << "\n";
         return 1;
     }
+    // One process per service: a second one would run its cycles alongside.
+    // (The manager may already have recorded this process as starting.)
+    if (auto st = ServiceRegistry::status(m_def.name);
+        st && isLiveState(st->state) && st->pid != static_cast<int>(::getpid())) {
+        std::cerr << m_def.name << ": o serviço já está em execução (pid " << st->pid << ")\n";
+        return 1;
+    }
     // Nothing of ours ends the process behind the loop's back.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);

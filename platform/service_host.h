@@ -48,7 +48,9 @@ public:
     Status uninstall();
 
     // The run protocol in this process, on `loop` (tests pass one with a fake
-    // clock). Returns 0 after a stop request, 1 when the start failed.
+    // clock). Returns 0 after a stop request, 1 when the start failed (not
+    // root, not registered, another live process already runs the service, or
+    // onStart refused).
     int run(EventLoop& loop);
 
     // The switches of `args`, upper-cased, without their "/" or "-"; nullopt

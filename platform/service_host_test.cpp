@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -109,6 +111,24 @@ TEST_F(ServiceHostRunTest, AFailedStartReportsStoppedAndExitsOne)
     EventLoop other{clock};
     ServiceHost unregistered({"OutroNome", "x", [](EventLoop&) { return true; }});
     EXPECT_EQ(unregistered.run(other), 1);
+}
+
+TEST_F(ServiceHostRunTest, ASecondProcessOfARunningServiceRefusesToRun)
+{
+    // A live process of the same executable already reported running.
+    const pid_t outro = ::fork();
+    if (outro == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_TRUE(ServiceRegistry::writeStatus("HostTeste", {ServiceState::kRunning, outro}).ok());
+    bool iniciou = false;
+    ServiceHost host({"HostTeste", "Host", [&](EventLoop&) { return iniciou = true; }});
+    EXPECT_EQ(host.run(loop), 1);
+    EXPECT_FALSE(iniciou);
+    EXPECT_EQ(ServiceRegistry::storedStatus("HostTeste")->pid, outro);
+    ::kill(outro, SIGKILL);
+    ::waitpid(outro, nullptr, 0);
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+// The libcurl SMTP transport behind MailTransport (see mail_transport.h).
+#include <curl/curl.h>
+#include <sys/random.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "platform/mail_header.h"
+#include "platform/mail_transport.h"
+
+namespace orvek::platform {
+
+namespace {
+
+struct CurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* s) const { curl_slist_free_all(s); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+
+// What the debug callback sees of the dialogue: the commands sent (only their
+// verbs count, so AUTH data is never kept) and the server's last error reply.
+struct Dialogue {
+    const MailStepObserver* observer = nullptr;
+    std::size_t toCount = 0;
+    bool hasCc = false;
+    std::size_t recipientsSent = 0;
+    bool loggedIn = false;
+    std::string lastErrorReply;
+};
+
+bool startsWith(const char* data, std::size_t size, const char* prefix)
+{
+    const std::size_t n = std::strlen(prefix);
+    return size >= n && strncasecmp(data, prefix, n) == 0;
+}
+
+void notify(Dialogue& d, MailStep step)
+{
+    if (d.observer != nullptr && *d.observer)
+        (*d.observer)(step);
+}
+
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto& d = *static_cast<Dialogue*>(user);
+    if (type == CURLINFO_HEADER_OUT) {
+        if (startsWith(data, size, "AUTH") && !d.loggedIn) {
+            d.loggedIn = true;
+            notify(d, MailStep::kLogin);
+        } else if (startsWith(data, size, "MAIL FROM")) {
+            notify(d, MailStep::kStartSends);
+        } else if (startsWith(data, size, "RCPT TO")) {
+            if (d.recipientsSent == 0)
+                notify(d, MailStep::kSendTo);
+            else if (d.hasCc && d.recipientsSent == d.toCount)
+                notify(d, MailStep::kSendCc);
+            ++d.recipientsSent;
+        } else if (startsWith(data, size, "DATA")) {
+            notify(d, MailStep::kSendData);
+        } else if (startsWith(data, size, "QUIT")) {
+            notify(d, MailStep::kLogout);
+        }
+    } else if (type == CURLINFO_HEADER_IN && size >= 3 && (data[0] == '4' || data[0] == '5')) {
+        std::string line(data, size);
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        d.lastErrorReply = printableText(line);
+    }
+    return 0;
+}
+
+std::string serverText(const MailAccount& account)
+{
+    const bool ipv6 = account.host.find(':') != std::string::npos;
+    return std::string(account.security == MailSecurity::kImplicitTls ? "smtps://" : "smtp://") +
+           (ipv6 ? "[" + account.host + "]" : account.host) + ":" + std::to_string(account.port);
+}
+
+std::string randomHex(std::size_t bytes)
+{
+    std::string raw(bytes, '\0');
+    if (::getrandom(raw.data(), raw.size(), 0) != ssize_t(raw.size()))
+        raw = std::to_string(std::time(nullptr)) + std::to_string(reinterpret_cast<std::uintptr_t>(&raw));
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : raw) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+std::string messageId(const MailMessage& message)
+{
+    const auto at = message.fromAddress.rfind('@');
+    const std::string domain = at == std::string::npos || at + 1 >= message.fromAddress.size()
+                                   ? std::string("orvek.local")
+                                   : message.fromAddress.substr(at + 1);
+    return "<" + randomHex(16) + "@" + domain + ">";
+}
+
+// The first address of the message that may not go on the wire, as a message.
+std::optional<std::string> unsafeAddress(const MailMessage& message)
+{
+    auto check = [](const char* role, const std::string& address) -> std::optional<std::string> {
+        if (auto reason = unsafeAddressReason(address))
+            return std::string("endereço de e-mail recusado (") + role + " \"" + printableText(address) + "\" " +
+                   *reason + ")";
+        return std::nullopt;
+    };
+    if (auto r = check("remetente", message.fromAddress))
+        return r;
+    for (const std::string& a : message.to)
+        if (auto r = check("destinatário", a))
+            return r;
+    for (const std::string& a : message.cc)
+        if (auto r = check("cópia", a))
+            return r;
+    return check("resposta", message.replyTo);
+}
+
+class CurlSmtpTransport final : public MailTransport {
+public:
+    Status send(const MailAccount& account, const MailMessage& message, const MailStepObserver& observer) override;
+};
+
+Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& message, const MailStepObserver& observer)
+{
+    const std::string where = serverText(account);
+    auto failure = [&where](const std::string& cause) {
+        return Status::error("falha no envio de e-mail por \"" + where + "\": " + cause);
+    };
+    if (account.host.empty() || account.host.find_first_of("/@?# \t\r\n") != std::string::npos)
+        return failure("servidor SMTP inválido \"" + printableText(account.host) + "\"");
+    if (account.port <= 0 || account.port > 65535)
+        return failure("porta inválida " + std::to_string(account.port));
+    if (auto unsafe = unsafeAddress(message))
+        return failure(*unsafe);
+    if (message.to.empty() && message.cc.empty())
+        return failure("nenhum destinatário informado");
+
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl)
+        return failure("não foi possível iniciar o cliente SMTP");
+    CURL* c = curl.get();
+
+    curl_slist* rawRecipients = nullptr;
+    for (const std::string& a : message.to)
+        rawRecipients = curl_slist_append(rawRecipients, ("<" + a + ">").c_str());
+    for (const std::string& a : message.cc)
+        rawRecipients = curl_slist_append(rawRecipients, ("<" + a + ">").c_str());
+    std::unique_ptr<curl_slist, SlistDeleter> recipients(rawRecipients);
+
+    curl_slist* rawHeaders = nullptr;
+    for (const std::string& line : messageHeaders(message, std::time(nullptr), messageId(message)))
+        rawHeaders = curl_slist_append(rawHeaders, line.c_str());
+    std::unique_ptr<curl_slist, SlistDeleter> headers(rawHeaders);
+
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(c));
+    curl_mimepart* body = curl_mime_addpart(mime.get());
+    curl_mime_data(body, message.htmlBody.data(), message.htmlBody.size());
+    curl_mime_type(body, "text/html; charset=UTF-8");
+    curl_mime_encoder(body, "quoted-printable");
+    for (const auto& file : message.attachments) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        if (curl_mime_filedata(part, file.c_str()) != CURLE_OK)
+            return failure("anexo ilegível \"" + file.string() + "\"");
+        curl_mime_filename(part, attachmentFileName(file.filename().string()).c_str());
+        curl_mime_type(part, "application/octet-stream");
+        curl_mime_encoder(part, "base64");
+    }
+
+    Dialogue dialogue;
+    dialogue.observer = &observer;
+    dialogue.toCount = message.to.size();
+    dialogue.hasCc = !message.cc.empty();
+    char errorText[CURL_ERROR_SIZE] = {0};
+    const long timeoutMs = account.timeoutMs > 0 ? account.timeoutMs : 60000;
+    const long timeoutSeconds = (timeoutMs + 999) / 1000;
+    const std::string url = where;
+    const std::string from = "<" + message.fromAddress + ">";
+
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, account.security == MailSecurity::kNone ? long(CURLUSESSL_NONE) : long(CURLUSESSL_ALL));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!account.caFile.empty()) {
+        // CAINFO replaces the default bundle; CAPATH keeps the system store beside it.
+        curl_easy_setopt(c, CURLOPT_CAINFO, account.caFile.c_str());
+        curl_easy_setopt(c, CURLOPT_CAPATH, "/etc/ssl/certs");
+    }
+    if (!account.user.empty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, account.user.c_str());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, account.password.c_str());
+    }
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &dialogue);
+
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        std::string cause = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(rc);
+        if (!dialogue.lastErrorReply.empty())
+            cause += " (resposta do servidor: \"" + dialogue.lastErrorReply + "\")";
+        return failure(cause);
+    }
+    return Status();
+}
+
+} // namespace
+
+std::shared_ptr<MailTransport> smtpTransport() { return std::make_shared<CurlSmtpTransport>(); }
+
+} // namespace orvek::platform
