@@ -5,6 +5,7 @@
 
 #include "foundation/orvek_data_set.h"
 #include "foundation/orvek_pg_veltra.h"
+#include "foundation/versionamento_sistema.h"
 
 using orvek::platform::DbValue;
 using orvek::platform::NamedValue;
@@ -102,6 +103,11 @@ bool TDMDados::ValidarBanco()
     }
 }
 
+std::string TDMDados::VersaoApp() const
+{
+    return FFonteVersao ? FFonteVersao() : TVersionamentoSistema::VersaoEXE("");
+}
+
 TIdentidadeEstacao TDMDados::Identidade() const { return FFonteIdentidade ? FFonteIdentidade() : TIdentidadeEstacao{}; }
 
 void TDMDados::GravarEstacaoBD(TDateTime pDtIni, TDateTime pDtFin)
@@ -115,7 +121,7 @@ void TDMDados::GravarEstacaoBD(TDateTime pDtIni, TDateTime pDtFin)
     std::vector<NamedValue> valores = {
         {"estacao", id.Estacao},   {"dominio", id.Dominio},     {"usuario", id.Usuario},
         {"iplocal", id.IPLocal},   {"serialhd", id.SerialHD},   {"winversao", id.WinVersao},
-        {"appversao", FFonteVersao ? FFonteVersao() : std::string()}, {"emuso", std::string("N")},
+        {"appversao", VersaoApp()}, {"emuso", std::string("N")},
     };
     auto definir = [&](const char* pNome, DbValue pValor) {
         for (NamedValue& v : valores)
@@ -178,7 +184,7 @@ std::string TDMDados::GravarAtualizacaoBD(const TRegistroAtualizacao& pRegistro)
             {"data_hora", Timestamp{orvek::platform::nowDateTime()}},
             {"estacao", id.Estacao},
             {"serialhd", id.SerialHD},
-            {"app_versao", FFonteVersao ? FFonteVersao() : std::string()},
+            {"app_versao", VersaoApp()},
             {"descricao", pRegistro.descricao},
             {"arquivo", pRegistro.arquivo},
             {"destino", pRegistro.destino},

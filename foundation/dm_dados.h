@@ -49,8 +49,8 @@ public:
     TDMDados(const TDMDados&) = delete;
     TDMDados& operator=(const TDMDados&) = delete;
 
-    // Where the station identity and the program's version come from (machine
-    // identity and version resource of the running program).
+    // Where the station identity and the program's version come from. The
+    // version defaults to the running program's (TVersionamentoSistema::VersaoEXE).
     void SetFonteIdentidade(std::function<TIdentidadeEstacao()> pFonte) { FFonteIdentidade = std::move(pFonte); }
     void SetFonteVersao(std::function<std::string()> pFonte) { FFonteVersao = std::move(pFonte); }
 
@@ -109,6 +109,7 @@ public:
 
 private:
     TIdentidadeEstacao Identidade() const;
+    std::string VersaoApp() const;
 
     std::vector<std::string> FMsgErro;
     std::function<TIdentidadeEstacao()> FFonteIdentidade;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/enumerado_geral.h"
 #include "foundation/filtros.h"
 #include "platform/database_connection.h"
 #include "platform/database_query.h"
@@ -72,6 +73,10 @@ public:
                                                  const std::string& pTipo);
 
     // Column facts (PostgreSQL catalogs); False or 0 when ExisteColuna says no.
+    // Whether the column's data_type is pTipoColuna: equal under tmExato; under
+    // tmLike table, column and type each match as "%<value>%".
+    static bool ColunaDoTipo(const std::string& pTabela, const std::string& pColuna, const std::string& pTipoColuna,
+                             TConexao& pConexao, TModeBusca pOperador);
     // The maximum length; 0 also for a type without one.
     static double ColunaTamanho(const std::string& pTabela, const std::string& pColuna, TConexao& pConexao);
     static bool ColunaEstaNotNULL(const std::string& pTabela, const std::string& pColuna, TConexao& pConexao);

@@ -162,6 +162,21 @@ std::string TOrvekDataSet::SQLNovaColunaSeNaoExistir(const std::string& pTabela,
            " ADD COLUMN " + pColuna + " " + pTipo + "; END IF; END $$";
 }
 
+bool TOrvekDataSet::ColunaDoTipo(const std::string& pTabela, const std::string& pColuna,
+                                 const std::string& pTipoColuna, TConexao& pConexao, TModeBusca pOperador)
+{
+    if (!ExisteColuna(pTabela, pColuna, pConexao))
+        return false;
+    const bool like = pOperador == TModeBusca::tmLike;
+    const std::string op = like ? " like " : " = ";
+    auto valor = [&](const std::string& v) { return DbValue(like ? "%" + v + "%" : v); };
+    return !Consultar(pConexao,
+                      "SELECT column_name, data_type     FROM information_schema.columns WHERE          \n"
+                      "table_name " + op + " :tabela and column_name   " + op + ":coluna and data_type " + op + ":tipo",
+                      {{"tabela", valor(SemEsquema(pTabela))}, {"coluna", valor(pColuna)}, {"tipo", valor(pTipoColuna)}})
+                .rows.empty();
+}
+
 double TOrvekDataSet::ColunaTamanho(const std::string& pTabela, const std::string& pColuna, TConexao& pConexao)
 {
     if (!ExisteColuna(pTabela, pColuna, pConexao))

@@ -215,7 +215,13 @@ TEST_P(OrvekDataSetTest, PostgresCatalogRoutines)
     EXPECT_EQ(TOrvekDataSet::ColunaTamanho("itens", "nada", m_con), 0);
     EXPECT_TRUE(TOrvekDataSet::ColunaEstaNotNULL("itens", "id", m_con));
     EXPECT_FALSE(TOrvekDataSet::ColunaEstaNotNULL("itens", "nome", m_con));
+    EXPECT_TRUE(TOrvekDataSet::ColunaDoTipo("itens", "nome", "character varying", m_con, TModeBusca::tmExato));
+    EXPECT_FALSE(TOrvekDataSet::ColunaDoTipo("itens", "nome", "varying", m_con, TModeBusca::tmExato));
+    EXPECT_TRUE(TOrvekDataSet::ColunaDoTipo("itens", "nome", "varying", m_con, TModeBusca::tmLike));
+    EXPECT_FALSE(TOrvekDataSet::ColunaDoTipo("itens", "nome", "integer", m_con, TModeBusca::tmLike));
+    EXPECT_FALSE(TOrvekDataSet::ColunaDoTipo("itens", "nada", "integer", m_con, TModeBusca::tmLike));
     EXPECT_TRUE(TOrvekDataSet::AlterarColuna("itens", "qtd", "BIGINT", m_con));
+    EXPECT_TRUE(TOrvekDataSet::ColunaDoTipo("itens", "qtd", "bigint", m_con, TModeBusca::tmExato));
 
     const std::string sql = TOrvekDataSet::SQLNovaColunaSeNaoExistir("itens", "obs", "VARCHAR(10)");
     EXPECT_EQ(sql, "DO $$ BEGIN IF NOT EXISTS (SELECT column_name FROM information_schema.columns WHERE "
