@@ -1,22 +1,23 @@
 // The real service program's stage collaborator: see ciclo_atualizacao_kit.h.
 //
-// Wired in this build: the updater hand-over (TAtualizarVersaoAPP with the
+// Wired in this build: the application log and its mail (TRoboLog, with
+// ExtraTextoLogEmail), the updater hand-over (TAtualizarVersaoAPP with the
 // version-check client), the data module (configuration, connection with table
-// creation, connection parameters, cadsys, disconnect), executable versions,
-// and the log entry (written to the log tree by GravarLogCiclo; no mail). Not
-// wired yet, each waiting for its module: the station stamps and the
-// installation rows (they need the machine identity), the product updates, the
-// back-office server folder, the station report and the packages.
+// creation, connection parameters, station stamps with the machine identity,
+// cadsys, installation rows, disconnect) and executable versions. Not wired
+// yet, each waiting for its module: the product updates, the back-office
+// server folder, the station report and the packages.
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <stdexcept>
 
+#include "foundation/maquina_util.h"
+#include "foundation/robo_log.h"
 #include "foundation/service_versao_sistema.h"
 #include "foundation/verifica_processo.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/process_launcher.h"
 #include "platform/win_path.h"
-#include "update_service/log_ciclo_arquivo.h"
 #include "update_service/texto_ciclo.h"
 
 namespace {
@@ -53,15 +54,21 @@ TAtualizarVersaoAPP::Dependencias DependenciasEntrega(const std::function<void(b
 
 } // namespace
 
-TCicloAtualizacaoKit::TCicloAtualizacaoKit() : FAtualizarVersao(DependenciasEntrega(FRelatarStatus)) {}
+TCicloAtualizacaoKit::TCicloAtualizacaoKit() : FAtualizarVersao(DependenciasEntrega(FRelatarStatus))
+{
+    FDMDados.SetFonteIdentidade([] {
+        const TMaquinaDados& m = TMaquinaUtil::Dados();
+        return TIdentidadeEstacao{m.Estacao, m.Dominio, m.Usuario, m.Iplocal, m.SerialHD, m.WinVersao};
+    });
+    FDMDados.SetFonteVersao([] { return TVersionamentoSistema::VersaoEXE(""); });
+}
 
 void TCicloAtualizacaoKit::GerarLogErro(const std::string& pMsg, bool pEnviarEmail)
 {
-    (void)pEnviarEmail; // the log mail comes with the application log
-    (void)GravarLogCiclo(pMsg, orvek::platform::nowDateTime());
+    TRoboLog::GerarLogErro(pMsg, pEnviarEmail ? TTipoLog::tmEnvioEmail : TTipoLog::tmNormal);
 }
 
-void TCicloAtualizacaoKit::DefinirExtraTextoLogEmail(const std::string& pTexto) { FExtraTextoLogEmail = pTexto; }
+void TCicloAtualizacaoKit::DefinirExtraTextoLogEmail(const std::string& pTexto) { ExtraTextoLogEmail = pTexto; }
 
 void TCicloAtualizacaoKit::AtualizarVersaoAPP(const std::function<void(bool)>& pRelatarStatus)
 {
@@ -90,11 +97,7 @@ std::vector<std::string> TCicloAtualizacaoKit::ParametrosConexao()
 
 void TCicloAtualizacaoKit::GravarEstacaoBD(orvek::platform::DateTime pDtIni, orvek::platform::DateTime pDtFin)
 {
-    // Without the machine identity every station would stamp one row with an
-    // empty disk serial.
-    (void)pDtIni;
-    (void)pDtFin;
-    NaoLigada("GravarEstacaoBD (identidade da estação)");
+    FDMDados.GravarEstacaoBD(pDtIni, pDtFin);
 }
 
 std::string TCicloAtualizacaoKit::BuscarCNPJPrincipal() { return FDMDados.LerCNPJPrincipal(); }
@@ -119,7 +122,11 @@ void TCicloAtualizacaoKit::RetornarVersaoDataExe(const std::string& pExe, std::s
     (void)TVersionamentoSistema::RetornarVersaoDataExe(pExe, pVersao, pData);
 }
 
-std::string TCicloAtualizacaoKit::GravarAtualizacaoBD(const TDadosAtualizacao&) { NaoLigada("GravarAtualizacaoBD"); }
+std::string TCicloAtualizacaoKit::GravarAtualizacaoBD(const TDadosAtualizacao& pRegistro)
+{
+    return FDMDados.GravarAtualizacaoBD(
+        {pRegistro.descricao, pRegistro.arquivo, pRegistro.destino, pRegistro.arq_versao, pRegistro.dt_arquivo});
+}
 
 void TCicloAtualizacaoKit::EnviarEstacao(const TDadosEnvioEstacao&) { NaoLigada("Enviar Estação"); }
 

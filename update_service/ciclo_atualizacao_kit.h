@@ -44,5 +44,4 @@ private:
     TDMDados FDMDados;
     TAtualizarVersaoAPP FAtualizarVersao;
     const std::function<void(bool)>* FRelatarStatus = nullptr; // set during the hand-over
-    std::string FExtraTextoLogEmail;
 };

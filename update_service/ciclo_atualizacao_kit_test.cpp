@@ -4,6 +4,7 @@
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,9 +71,27 @@ TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsCreatesTheTablesAndReports
     EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPDV][ERRO] Atualiza PDV\r\n"
                             "Atualiza PDV: etapa não disponível nesta versão do serviço"));
     EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPacotes][ERRO] Atualiza Pacotes\r\n"));
-    EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: Grava Fim Estação BD\r\n"));
+    EXPECT_FALSE(AlgumLogTem("Ponto Aproximado do Local: Grava"));
     EXPECT_FALSE(AlgumLogTem("[Executar][ERRO]"));
     EXPECT_FALSE(ciclo.DMDados().FDConx.connected());
+    // Every entry carries the station header of the application log.
+    for (const std::string& log : Logs())
+        EXPECT_NE(log.find("\r\nSerialHD: "), std::string::npos) << log;
+
+    // The station row: stamped at the start and the end of work, now not in use.
+    sqlite3* banco = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &banco, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* consulta = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(banco, "select emuso, inicio_trabalho is not null, fim_trabalho is not null "
+                                        "from orvekupdate_estacao", -1, &consulta, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(banco);
+    ASSERT_EQ(sqlite3_step(consulta), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(consulta, 0)), "N");
+    EXPECT_EQ(sqlite3_column_int(consulta, 1), 1);
+    EXPECT_EQ(sqlite3_column_int(consulta, 2), 1);
+    EXPECT_EQ(sqlite3_step(consulta), SQLITE_DONE);
+    sqlite3_finalize(consulta);
+    sqlite3_close(banco);
 }
 
 TEST_F(CicloAtualizacaoKitTest, ConnectionParametersNeverCarryThePassword)

@@ -2,7 +2,9 @@
 // (with the data module) come first, then the service object, then the host.
 #include <memory>
 
+#include "foundation/maquina_util.h"
 #include "foundation/orvek_update_config.h"
+#include "foundation/robo_log.h"
 #include "platform/service_host.h"
 #include "update_service/ciclo_atualizacao_kit.h"
 #include "update_service/orvek_sistemas_update_service.h"
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
                                        }});
     const int codigo = host.main(argc, argv);
     servico.reset();
+    ExtraTextoLogEmail.clear();
+    TMaquinaUtil::FreeMaquina();
     TOrvek_UpdateConfig::ReleaseInstance();
     return codigo;
 }
