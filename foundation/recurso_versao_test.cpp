@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "foundation/gerador_recurso_versao.h"
 #include "foundation/localizador_recurso_versao.h"
 #include "foundation/recurso_versao_fixture.h"
@@ -182,6 +184,36 @@ TEST(RecursoVersaoTest, PeFilesThatLieAreRefused)
     }
     for (std::size_t tamanho = 0; tamanho < base.bytes.size(); tamanho += 5)
         EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(base.bytes.substr(0, tamanho))) << tamanho;
+}
+
+// Random damage to the files and blocks (fixed seed, so a failure repeats):
+// whatever the bytes say, reading stays inside them. The sanitizer build turns
+// any read outside into a failure.
+TEST(RecursoVersaoTest, RandomDamageIsReadSafely)
+{
+    const std::string bloco = blocoDe("OrvekUpdateService");
+    const std::string arquivos[] = {elfComBloco(bloco).bytes, peComBloco(bloco).bytes, bloco};
+    std::mt19937 aleatorio(20240315);
+    int lidos = 0;
+    for (int rodada = 0; rodada < 3000; ++rodada) {
+        std::string bytes = arquivos[rodada % 3];
+        const int danos = 1 + static_cast<int>(aleatorio() % 4);
+        for (int d = 0; d < danos; ++d)
+            bytes[aleatorio() % bytes.size()] = static_cast<char>(aleatorio());
+        if (aleatorio() % 5 == 0)
+            bytes.resize(aleatorio() % bytes.size());
+        const auto achado = rodada % 3 == 2 ? std::optional<std::string>(bytes) : TLocalizadorRecursoVersao::Localizar(bytes);
+        if (!achado)
+            continue;
+        if (const auto lido = TRecursoVersao::Ler(*achado)) {
+            ++lidos;
+            (void)lido->InfoFixa();
+            (void)lido->PrimeiraTraducao();
+            (void)lido->Texto("040904E4", "FileVersion");
+            (void)lido->Texto("040904E4", "ProductName");
+        }
+    }
+    EXPECT_GT(lidos, 0) << "some damage leaves the block readable";
 }
 
 } // namespace
