@@ -4,10 +4,11 @@
 #include <ostream>
 #include <string>
 
+#include "foundation/atributos_conv.h" // TAtribFiles and TAtributosConv belong to this unit too
+
 // The ordinals (0, 1, 2, ... in the order written) are part of the contract:
 // settings files and peers store some of them as numbers, and the member names
 // of TDocFiscal and TNaturezaNota are written into folder names.
-// TAtribFiles lives with its converter in foundation/atributos_conv.h.
 
 enum class TTipoLog { tmNormal, tmEnvioEmail };
 
