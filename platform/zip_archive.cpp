@@ -7,16 +7,16 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
-#include <unordered_map>
 
 #include "platform/file_operations.h"
-#include "platform/zip_entry_name.h"
+#include "platform/zip_extract_plan.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
@@ -53,176 +53,31 @@ Result<ZipHandle> openForReading(const fs::path& zipFile)
     return ZipHandle(za);
 }
 
-std::string asciiLower(std::string text)
+const std::string& processTag()
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
+    static const std::string tag = std::to_string(::getpid());
+    return tag;
 }
 
-// One file the archive puts in place.
-struct PlannedFile {
-    zip_uint64_t index = 0;
-    std::string entryName;
-    fs::path target;
-    zip_uint64_t size = 0;
-    time_t mtime = 0;
-    bool hasTime = false;
-    unsigned mode = 0644;
-};
-
-// Maps entry components onto the folder as Windows would: an existing name in
-// any case is reused, and two entries differing only in case meet in one file.
-class TargetResolver {
-public:
-    explicit TargetResolver(fs::path root) : m_root(std::move(root)) {}
-
-    fs::path resolve(const std::vector<std::string>& components)
-    {
-        fs::path current = m_root;
-        std::string key;
-        for (const std::string& part : components) {
-            key += '/';
-            key += asciiLower(part);
-            auto known = m_resolved.find(key);
-            if (known != m_resolved.end()) {
-                current = known->second;
-                continue;
-            }
-            current = current / existingSpelling(current, part);
-            m_resolved.emplace(key, current);
-        }
-        return current;
-    }
-
-private:
-    std::string existingSpelling(const fs::path& folder, const std::string& name)
-    {
-        struct stat st;
-        if (::lstat((folder / name).c_str(), &st) == 0)
-            return name;
-        auto& names = m_listings[folder.string()];
-        if (!names) {
-            names = std::make_unique<std::unordered_map<std::string, std::string>>();
-            std::error_code ec;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-                const std::string found = it->path().filename().string();
-                names->emplace(asciiLower(found), found);
-            }
-        }
-        auto hit = names->find(asciiLower(name));
-        return hit == names->end() ? name : hit->second;
-    }
-
-    fs::path m_root;
-    std::unordered_map<std::string, fs::path> m_resolved;
-    std::unordered_map<std::string, std::unique_ptr<std::unordered_map<std::string, std::string>>> m_listings;
-};
-
-struct Plan {
-    std::vector<fs::path> folders;
-    std::vector<PlannedFile> files;
-};
-
-Status refuseEntry(const std::string& entry, const fs::path& target, const std::string& why)
+std::string entryMessage(const PlannedFile& file, const std::string& what)
 {
-    return Status::error("entrada \"" + entry + "\" recusada: " + why + " (\"" + target.string() + "\")");
+    return "entrada \"" + file.entryName + "\": " + what;
 }
 
-// Checks every entry and works out what goes where; writes nothing.
-Result<Plan> planExtraction(zip_t* za, const fs::path& destFolder)
-{
-    Plan plan;
-    TargetResolver resolver(destFolder);
-    std::set<fs::path> folders;
-    std::map<fs::path, std::size_t> fileAt; // target -> index in plan.files
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            return Status::error("entrada " + std::to_string(i) + " ilegível: " + zip_strerror(za));
-        const std::string name = st.name;
-        auto checked = checkZipEntryName(name);
-        if (!checked)
-            return checked.status();
-        zip_uint8_t opsys = ZIP_OPSYS_DEFAULT;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes);
-        if (isZipLinkEntry(opsys, attributes))
-            return Status::error("entrada \"" + name + "\" recusada: link simbólico");
-        if (checked->components.empty())
-            continue;
-
-        const fs::path target = resolver.resolve(checked->components);
-        // Every folder on the way must be (or become) a folder.
-        fs::path parent = destFolder;
-        for (std::size_t k = 0; k + (checked->isDirectory ? 0 : 1) < checked->components.size(); ++k) {
-            parent = resolver.resolve({checked->components.begin(), checked->components.begin() + long(k) + 1});
-            struct stat ps;
-            if ((::lstat(parent.c_str(), &ps) == 0 && !S_ISDIR(ps.st_mode)) || fileAt.count(parent))
-                return refuseEntry(name, parent, "há um arquivo com o nome da pasta");
-            if (folders.insert(parent).second)
-                plan.folders.push_back(parent);
-        }
-        if (checked->isDirectory)
-            continue;
-
-        PlannedFile file;
-        file.index = zip_uint64_t(i);
-        file.entryName = name;
-        file.target = target;
-        file.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        file.hasTime = (st.valid & ZIP_STAT_MTIME) != 0;
-        file.mtime = st.mtime;
-        if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X) {
-            const unsigned bits = (attributes >> 16) & 0777;
-            file.mode = bits != 0 ? bits : 0644;
-        } else {
-            file.mode = (attributes & 0x01) ? 0444 : 0644;
-        }
-        if (folders.count(target))
-            return refuseEntry(name, target, "há uma pasta com o nome do arquivo");
-        struct stat ts;
-        if (::lstat(target.c_str(), &ts) == 0) {
-            if (S_ISDIR(ts.st_mode))
-                return refuseEntry(name, target, "há uma pasta com o nome do arquivo");
-            if (S_ISREG(ts.st_mode)) {
-                if ((ts.st_mode & 0222) == 0)
-                    return refuseEntry(name, target, "o arquivo existente é somente leitura");
-                file.mode = ts.st_mode & 07777; // a program stays executable
-            }
-        }
-        auto same = fileAt.find(target);
-        if (same != fileAt.end()) {
-            plan.files[same->second] = std::move(file); // the later entry wins
-        } else {
-            fileAt.emplace(target, plan.files.size());
-            plan.files.push_back(std::move(file));
-        }
-    }
-    return plan;
-}
-
-// Streams one entry to a temporary name beside its target and renames it over.
-Status extractFile(zip_t* za, const PlannedFile& file, std::vector<char>& buffer)
+// Writes a file to a hidden temporary name beside its target through `fill`,
+// gives it the entry's time and renames it over the target. On any failure
+// the temporary file is removed again, so no partly written file is left.
+Status placeFile(const PlannedFile& file, const std::function<Status(WritableFile&)>& fill)
 {
     FileOperations& ops = fileOperations();
-    const auto where = [&](const std::string& what) {
-        return "entrada \"" + file.entryName + "\": " + what;
-    };
-    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, file.index, 0));
-    if (!in)
-        return Status::error(where(std::string("não foi possível ler: ") + zip_strerror(za)));
-
+    const fs::path target = file.target;
+    const std::string prefix = target.parent_path().string() + "/." + target.filename().string() + ".orvek-" +
+                               processTag() + "-" + std::to_string(file.index) + "-";
     Status status;
     fs::path temp;
     std::unique_ptr<WritableFile> out;
     for (int attempt = 0; attempt < 5 && !out; ++attempt) {
-        temp = file.target.parent_path() /
-               ("." + file.target.filename().string() + ".orvek-" + std::to_string(::getpid()) + "-" +
-                std::to_string(file.index) + "-" + std::to_string(attempt) + ".tmp");
+        temp = prefix + std::to_string(attempt) + ".tmp";
         auto created = ops.createFile(temp, file.mode);
         if (created)
             out = std::move(created.value());
@@ -230,47 +85,95 @@ Status extractFile(zip_t* za, const PlannedFile& file, std::vector<char>& buffer
             status = created.status();
     }
     if (!out)
-        return Status::error(where(status.message()), status.code());
-
-    zip_uint64_t total = 0;
-    for (;;) {
-        const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            status = Status::error(where(std::string("arquivo ZIP danificado: ") + zip_file_strerror(in.get())));
-            break;
-        }
-        if (n == 0)
-            break;
-        status = out->write(buffer.data(), std::size_t(n));
-        if (!status.ok()) {
-            status = Status::error(where(status.message()), status.code());
-            break;
-        }
-        total += zip_uint64_t(n);
-    }
-    if (status.ok() && total != file.size)
-        status = Status::error(where("arquivo ZIP danificado: tamanho diferente do registrado"));
-    if (status.ok()) {
+        return Status::error(entryMessage(file, status.message()), status.code());
+    status = fill(*out);
+    if (status.ok())
         status = out->close();
-        if (!status.ok())
-            status = Status::error(where(status.message()), status.code());
-    }
-    if (status.ok() && file.hasTime) {
+    if (status.ok() && file.hasTime)
         status = ops.setModificationTime(temp, std::chrono::system_clock::from_time_t(file.mtime));
-        if (!status.ok())
-            status = Status::error(where(status.message()), status.code());
-    }
-    if (status.ok()) {
-        status = ops.replaceFile(temp, file.target);
-        if (!status.ok())
-            status = Status::error(where(status.message()), status.code());
-    }
+    if (status.ok())
+        status = ops.replaceFile(temp, target);
     if (!status.ok()) {
         out.reset();
         (void)ops.removeFile(temp);
+        return Status::error(entryMessage(file, status.message()), status.code());
     }
-    return status;
+    return {};
 }
+
+// Inflates one entry to its end through `sink`; bad data, a bad CRC or a
+// length other than the recorded one fail.
+Status readEntry(zip_t* za, const PlannedFile& file, std::vector<char>& buffer,
+                 const std::function<Status(const char*, std::size_t)>& sink)
+{
+    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, file.index, 0));
+    if (!in)
+        return Status::error(std::string("não foi possível ler: ") + zip_strerror(za));
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
+        if (n < 0)
+            return Status::error(std::string("arquivo ZIP danificado: ") + zip_file_strerror(in.get()));
+        if (n == 0)
+            break;
+        if (Status s = sink(buffer.data(), std::size_t(n)); !s.ok())
+            return s;
+        total += zip_uint64_t(n);
+    }
+    if (total != file.size)
+        return Status::error("arquivo ZIP danificado: tamanho diferente do registrado");
+    return {};
+}
+
+// Small files travel whole from the one reader of the archive to the writers,
+// within a byte budget, so memory stays bounded whatever the archive holds.
+class WriteQueue {
+public:
+    struct Job {
+        const PlannedFile* file = nullptr;
+        std::vector<char> data;
+    };
+
+    explicit WriteQueue(std::size_t budget) : m_budget(budget) {}
+
+    void push(const PlannedFile* file, std::vector<char> data)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_space.wait(lock, [&] { return m_bytes == 0 || m_bytes + data.size() <= m_budget; });
+        m_bytes += data.size();
+        m_jobs.push_back({file, std::move(data)});
+        m_ready.notify_one();
+    }
+
+    // False once the queue is closed and empty.
+    bool pop(Job& job)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_ready.wait(lock, [&] { return m_closed || !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return false;
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        m_bytes -= job.data.size();
+        m_space.notify_all();
+        return true;
+    }
+
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed = true;
+        m_ready.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_ready, m_space;
+    std::deque<Job> m_jobs;
+    std::size_t m_bytes = 0;
+    const std::size_t m_budget;
+    bool m_closed = false;
+};
 
 } // namespace
 
@@ -334,45 +237,71 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
         return plan.status();
 
     FileOperations& ops = fileOperations();
-    for (const fs::path& folder : plan->folders)
+    for (const std::string& folder : plan->folders)
         if (Status s = ops.createDirectories(folder); !s.ok())
             return s;
 
-    // Large entries first, so the longest one starts at once; small files are
-    // shared out over a few readers, each with its own handle on the archive.
-    std::vector<PlannedFile>& files = plan.value().files;
-    std::stable_sort(files.begin(), files.end(),
-                     [](const PlannedFile& a, const PlannedFile& b) { return a.size > b.size; });
+    // One reader inflates the entries in archive order. Small files go whole
+    // to a few writer threads, since creating, renaming and dating a file
+    // costs more than inflating it; large files are streamed by the reader
+    // itself, 256 KiB at a time.
+    constexpr zip_uint64_t kWholeLimit = 1 << 20;
+    constexpr std::size_t kQueueBudget = 16 << 20;
+    const std::vector<PlannedFile>& files = plan->files;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = files.size() < 64 ? 1u : std::min(4u, hardware);
+    const unsigned writers = files.size() < 64 ? 0u : std::min(4u, hardware);
 
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex firstErrorLock;
     Status firstError;
-    auto work = [&](zip_t* za) {
-        std::vector<char> buffer(256 * 1024);
-        for (std::size_t i = next.fetch_add(1); i < files.size() && !failed; i = next.fetch_add(1)) {
-            Status s = extractFile(za, files[i], buffer);
-            if (!s.ok()) {
-                std::lock_guard<std::mutex> lock(firstErrorLock);
-                if (!failed.exchange(true))
-                    firstError = s;
-            }
-        }
+    auto fail = [&](Status s) {
+        std::lock_guard<std::mutex> lock(firstErrorLock);
+        if (!failed.exchange(true))
+            firstError = std::move(s);
     };
 
-    std::vector<ZipHandle> handles;
-    for (unsigned w = 1; w < workers; ++w) {
-        auto more = openForReading(zipFile);
-        if (!more)
-            break;
-        handles.push_back(std::move(more.value()));
-    }
+    WriteQueue queue(kQueueBudget);
     std::vector<std::thread> threads;
-    for (ZipHandle& handle : handles)
-        threads.emplace_back(work, handle.get());
-    work(opened->get());
+    for (unsigned w = 0; w < writers; ++w)
+        threads.emplace_back([&] {
+            WriteQueue::Job job;
+            while (queue.pop(job)) {
+                if (failed)
+                    continue; // drain what is left without writing it
+                Status s = placeFile(*job.file, [&](WritableFile& out) { return out.write(job.data.data(), job.data.size()); });
+                if (!s.ok())
+                    fail(std::move(s));
+            }
+        });
+
+    std::vector<char> buffer(256 * 1024);
+    zip_t* za = opened->get();
+    for (const PlannedFile& file : files) {
+        if (failed)
+            break;
+        if (writers > 0 && file.size <= kWholeLimit) {
+            std::vector<char> data;
+            data.reserve(std::size_t(file.size));
+            Status s = readEntry(za, file, buffer, [&](const char* p, std::size_t n) {
+                data.insert(data.end(), p, p + n);
+                return Status();
+            });
+            if (!s.ok()) {
+                fail(Status::error(entryMessage(file, s.message())));
+                break;
+            }
+            queue.push(&file, std::move(data));
+        } else {
+            Status s = placeFile(file, [&](WritableFile& out) {
+                return readEntry(za, file, buffer, [&](const char* p, std::size_t n) { return out.write(p, n); });
+            });
+            if (!s.ok()) {
+                fail(std::move(s));
+                break;
+            }
+        }
+    }
+    queue.close();
     for (std::thread& t : threads)
         t.join();
     return failed ? firstError : Status();

@@ -279,6 +279,19 @@ TEST_F(ZipArchiveTest, ManyFilesAreSharedOutAndAllArrive)
     EXPECT_EQ(listTree(dest).size(), 307u);
     EXPECT_EQ(readFile(dest / "d3/f10.txt"), std::string(130, 'a' + 10));
     EXPECT_EQ(readFile(dest / "d5/f5.txt"), "the later entry wins");
+
+    // A folder that refuses writes half way through: the writers stop, the
+    // error names an entry of that folder, and no temporary file is left.
+    const fs::path again = base / "again";
+    fs::create_directories(again);
+    FailingFileOperations ops;
+    ops.failOn(Op::kCreateFile, "/d3/");
+    const auto status = orvek::platform::extractZip(zipFile, again);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("entrada \"d3/"), std::string::npos) << status.message();
+    EXPECT_TRUE(fs::is_empty(again / "d3"));
+    for (const std::string& entry : listTree(again))
+        EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
 }
 
 } // namespace
