@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "foundation/maquina_util.h"
 #include "foundation/orvek_data_set.h"
 #include "foundation/orvek_pg_veltra.h"
 #include "foundation/versionamento_sistema.h"
@@ -108,7 +109,13 @@ std::string TDMDados::VersaoApp() const
     return FFonteVersao ? FFonteVersao() : TVersionamentoSistema::VersaoEXE("");
 }
 
-TIdentidadeEstacao TDMDados::Identidade() const { return FFonteIdentidade ? FFonteIdentidade() : TIdentidadeEstacao{}; }
+TIdentidadeEstacao TDMDados::Identidade() const
+{
+    if (FFonteIdentidade)
+        return FFonteIdentidade();
+    const TMaquinaDados& d = TMaquinaUtil::Dados();
+    return TIdentidadeEstacao{d.Estacao, d.Dominio, d.Usuario, d.Iplocal, d.SerialHD, d.WinVersao};
+}
 
 void TDMDados::GravarEstacaoBD(TDateTime pDtIni, TDateTime pDtFin)
 {

@@ -49,8 +49,9 @@ public:
     TDMDados(const TDMDados&) = delete;
     TDMDados& operator=(const TDMDados&) = delete;
 
-    // Where the station identity and the program's version come from. The
-    // version defaults to the running program's (TVersionamentoSistema::VersaoEXE).
+    // Where the station identity and the program's version come from. By
+    // default the identity is this computer's (TMaquinaUtil::Dados) and the
+    // version the running program's (TVersionamentoSistema::VersaoEXE).
     void SetFonteIdentidade(std::function<TIdentidadeEstacao()> pFonte) { FFonteIdentidade = std::move(pFonte); }
     void SetFonteVersao(std::function<std::string()> pFonte) { FFonteVersao = std::move(pFonte); }
 

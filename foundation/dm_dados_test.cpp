@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "foundation/maquina_util.h"
 #include "foundation/orvek_data_set.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "testing/scoped_orvek_root.h"
@@ -276,6 +277,21 @@ TEST_F(DMDadosFailureTest, PostgresThatDoesNotAnswerOrRefusesTheLogin)
                                        "\r\nPassword=" + TOrvekUtil::Criptografia("C", odd) + "\r\n");
     EXPECT_EQ(m_dm.Conectar(), "");
     EXPECT_EQ(m_dm.FDConx.params().valueOr("Password"), odd);
+}
+
+TEST_F(DMDadosFailureTest, TheStationIsThisComputerByDefault)
+{
+    m_root.setDeploy("Seguranca", "SerialHD", "abc123");
+    TMaquinaUtil::FreeMaquina();
+    m_dm.FServidorIni = "SQLite";
+    ASSERT_EQ(m_dm.Conectar(), "");
+    m_dm.GravarEstacaoBD(0, 0);
+    orvek::platform::DatabaseQuery q(m_dm.FDConx);
+    q.setSql("SELECT serialhd, estacao FROM orvekupdate_estacao");
+    q.open();
+    EXPECT_EQ(q.fieldByName("serialhd").asString(), "ABC123");
+    EXPECT_EQ(q.fieldByName("estacao").asString(), TMaquinaUtil::Dados().Estacao);
+    TMaquinaUtil::FreeMaquina();
 }
 
 TEST_F(DMDadosFailureTest, AnEmptyChoiceTakesTheSettings)
