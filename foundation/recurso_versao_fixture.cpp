@@ -19,32 +19,44 @@ void alinhar(std::string& b, std::size_t pPasso)
         b += '\0';
 }
 
-void secao(std::string& b, uint32_t pNome, uint32_t pTipo, uint64_t pOffset, uint64_t pTamanho)
+// Writes in the byte order of the ELF file being built.
+struct TEscritor {
+    bool big;
+    void operator()(std::string& b, uint64_t pOffset, uint64_t pValor, unsigned pBytes) const
+    {
+        gravarLE(b, pOffset, 0, pBytes);
+        for (unsigned i = 0; i < pBytes; ++i)
+            b[pOffset + (big ? pBytes - 1 - i : i)] = static_cast<char>((pValor >> (8 * i)) & 0xFF);
+    }
+};
+
+void secao(std::string& b, const TEscritor& w, bool e64, uint32_t pNome, uint32_t pTipo, uint64_t pOffset,
+           uint64_t pTamanho)
 {
     const uint64_t e = b.size();
-    b.resize(e + 64, '\0');
-    gravarLE(b, e + 0x00, pNome, 4);
-    gravarLE(b, e + 0x04, pTipo, 4);
-    gravarLE(b, e + 0x18, pOffset, 8);
-    gravarLE(b, e + 0x20, pTamanho, 8);
-    gravarLE(b, e + 0x30, 1, 8); // alignment
+    b.resize(e + (e64 ? 64 : 40), '\0');
+    w(b, e + 0x00, pNome, 4);
+    w(b, e + 0x04, pTipo, 4);
+    w(b, e + (e64 ? 0x18 : 0x10), pOffset, e64 ? 8 : 4);
+    w(b, e + (e64 ? 0x20 : 0x14), pTamanho, e64 ? 8 : 4);
 }
 
 } // namespace
 
-ElfFixture elfComBloco(const std::string& pBloco, const std::string& pSecao)
+ElfFixture elfComBloco(const std::string& pBloco, const std::string& pSecao, bool p64, bool pBigEndian)
 {
+    const TEscritor w{pBigEndian};
     ElfFixture f;
     std::string& b = f.bytes;
-    b.assign(64, '\0');
+    b.assign(p64 ? 64 : 52, '\0');
     b.replace(0, 4, "\x7F" "ELF");
-    b[4] = 2; // 64-bit
-    b[5] = 1; // little endian
+    b[4] = p64 ? 2 : 1;
+    b[5] = pBigEndian ? 2 : 1;
     b[6] = 1;
-    gravarLE(b, 0x10, 2, 2);    // executable
-    gravarLE(b, 0x12, 0x3E, 2); // x86-64
-    gravarLE(b, 0x14, 1, 4);
-    gravarLE(b, 0x34, 64, 2);   // header size
+    w(b, 0x10, 2, 2);    // executable
+    w(b, 0x12, 0x3E, 2); // machine
+    w(b, 0x14, 1, 4);
+    w(b, p64 ? 0x34 : 0x28, b.size(), 2); // header size
 
     const std::string nomes = std::string("\0.shstrtab\0", 11) + pSecao + '\0';
     const uint64_t nomesOffset = b.size();
@@ -54,13 +66,13 @@ ElfFixture elfComBloco(const std::string& pBloco, const std::string& pSecao)
     b += pBloco;
     alinhar(b, 8);
     f.shoff = b.size();
-    secao(b, 0, 0, 0, 0);                                     // the null section
-    secao(b, 1, 3, nomesOffset, nomes.size());                // .shstrtab (SHT_STRTAB)
-    secao(b, 11, 1, f.blocoOffset, pBloco.size());            // the block (SHT_PROGBITS)
-    gravarLE(b, 0x28, f.shoff, 8);
-    gravarLE(b, 0x3A, 64, 2); // entry size
-    gravarLE(b, 0x3C, 3, 2);  // entries
-    gravarLE(b, 0x3E, 1, 2);  // names section
+    secao(b, w, p64, 0, 0, 0, 0);                          // the null section
+    secao(b, w, p64, 1, 3, nomesOffset, nomes.size());     // .shstrtab (SHT_STRTAB)
+    secao(b, w, p64, 11, 1, f.blocoOffset, pBloco.size()); // the block (SHT_PROGBITS)
+    w(b, p64 ? 0x28 : 0x20, f.shoff, p64 ? 8 : 4);
+    w(b, p64 ? 0x3A : 0x2E, p64 ? 64 : 40, 2); // entry size
+    w(b, p64 ? 0x3C : 0x30, 3, 2);             // entries
+    w(b, p64 ? 0x3E : 0x32, 1, 2);             // names section
     return f;
 }
 

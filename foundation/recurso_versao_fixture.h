@@ -6,8 +6,9 @@
 
 namespace orvek::testing {
 
-// A 64-bit little-endian ELF file with the sections ".shstrtab" and pSecao
-// (holding pBloco), section headers at the end of the file.
+// An ELF file (64-bit little-endian unless told otherwise) with the sections
+// ".shstrtab" and pSecao (holding pBloco), section headers at the end of the
+// file. The field offsets below are those of the 64-bit layout.
 struct ElfFixture {
     std::string bytes;
     uint64_t shoff = 0;          // offset of the section header table
@@ -16,7 +17,8 @@ struct ElfFixture {
     uint64_t campoOffsetSecao() const { return shoff + 2 * 64 + 0x18; }
     uint64_t campoTamanhoSecao() const { return shoff + 2 * 64 + 0x20; }
 };
-ElfFixture elfComBloco(const std::string& pBloco, const std::string& pSecao = ".orvek_versioninfo");
+ElfFixture elfComBloco(const std::string& pBloco, const std::string& pSecao = ".orvek_versioninfo", bool p64 = true,
+                       bool pBigEndian = false);
 
 // A PE32 file with one ".rsrc" section whose resource tree holds pBloco as
 // resource type pTipo (16 = RT_VERSION), name 1, language 0409.

@@ -123,6 +123,10 @@ TEST(RecursoVersaoTest, FindsTheBlockInElfAndPeFiles)
     const std::string bloco = blocoDe("OrvekFiscalServico");
     EXPECT_EQ(TLocalizadorRecursoVersao::Localizar(elfComBloco(bloco).bytes), bloco);
     EXPECT_EQ(TLocalizadorRecursoVersao::Localizar(peComBloco(bloco).bytes), bloco);
+    EXPECT_EQ(TLocalizadorRecursoVersao::Localizar(elfComBloco(bloco, ".orvek_versioninfo", false, true).bytes), bloco)
+        << "32-bit big-endian ELF";
+    EXPECT_EQ(TLocalizadorRecursoVersao::Localizar(elfComBloco(bloco, ".orvek_versioninfo", false, false).bytes), bloco)
+        << "32-bit little-endian ELF";
     EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(elfComBloco(bloco, ".outra").bytes));
     EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(peComBloco(bloco, 3).bytes)) << "an icon, not a version";
     EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar("texto qualquer"));
