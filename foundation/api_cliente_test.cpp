@@ -186,7 +186,7 @@ TEST_F(ApiClienteTest, RefusedConnectionAndBadAddressesRaiseTransportErrors)
         ApiTestDouble fechado;
         porta = fechado.port();
     }
-    for (const std::string url : {"http://127.0.0.1:" + std::to_string(porta) + "/up",
+    for (const std::string& url : {"http://127.0.0.1:" + std::to_string(porta) + "/up",
                                   std::string("ftp://127.0.0.1/up"), std::string("file:///etc/up")}) {
         SCOPED_TRACE(url);
         TApiCliente c(url);

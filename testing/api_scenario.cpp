@@ -54,28 +54,36 @@ std::string buildZip(const json& entries, const std::string& where)
         bad(where, "cannot create a ZIP buffer");
     zip_source_keep(source);
     std::unique_ptr<zip_source_t, decltype(&zip_source_free)> keep(source, zip_source_free);
-    zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-    if (!archive)
+    zip_t* opened = zip_open_from_source(source, ZIP_TRUNCATE, &error);
+    zip_error_fini(&error);
+    if (!opened) {
+        zip_source_free(source);   // the reference a failed open did not take
         bad(where, "cannot open a ZIP buffer");
+    }
+    // Discarded on every early exit; zip_close takes it over on success.
+    std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, zip_discard);
     for (const auto& [name, contents] : entries.items()) {
         if (!contents.is_string())
             bad(where + "." + name, "must be a text");
         // The data must outlive zip_close; the archive frees this copy.
         const std::string& data = contents.get_ref<const std::string&>();
         void* copy = std::malloc(data.size() ? data.size() : 1);
+        if (!copy)
+            bad(where + "." + name, "out of memory");
         std::memcpy(copy, data.data(), data.size());
-        zip_source_t* file = zip_source_buffer(archive, copy, data.size(), 1);
-        if (!file || zip_file_add(archive, name.c_str(), file, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (file)
-                zip_source_free(file);
-            zip_discard(archive);
+        zip_source_t* file = zip_source_buffer(archive.get(), copy, data.size(), 1);
+        if (!file) {
+            std::free(copy);
+            bad(where + "." + name, "cannot add the entry");
+        }
+        if (zip_file_add(archive.get(), name.c_str(), file, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(file);
             bad(where + "." + name, "cannot add the entry");
         }
     }
-    if (zip_close(archive) != 0) {
-        zip_discard(archive);
+    if (zip_close(archive.get()) != 0)
         bad(where, "cannot write the ZIP");
-    }
+    archive.release();
     if (zip_source_open(source) != 0)
         bad(where, "cannot read the ZIP back");
     zip_source_seek(source, 0, SEEK_END);
