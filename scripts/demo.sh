@@ -64,6 +64,11 @@ case "$action" in
   status)
     show_state
     show_logs 5
+    if [ -f "$kit/Config.db" ] && command -v sqlite3 >/dev/null 2>&1; then
+      echo "---- station rows of $kit/Config.db"
+      sqlite3 -header "$kit/Config.db" \
+        "select estacao, serialhd, appversao, inicio_trabalho, fim_trabalho, emuso from orvekupdate_estacao"
+    fi
     exit 0 ;;
   stop)
     stop_and_uninstall
@@ -89,6 +94,12 @@ if [ ! -f "$kit/Orvek_Deploy.ini" ]; then
   install -m 0600 docs/Orvek_Deploy.example.ini "$kit/Orvek_Deploy.ini"
 fi
 
+if [ ! -f "$kit/Orvek_Update.ini" ]; then
+  # No back-office database here: the demo uses the kit's local SQLite
+  # database, Config.db, which the first cycle creates.
+  printf '[Tempo]\r\nMinutos=30\r\n[Geral]\r\nOrigem=0\r\nBanco=1\r\n' > "$kit/Orvek_Update.ini"
+fi
+
 "$exe" /install
 "$sc" start "$service"
 
@@ -102,6 +113,8 @@ echo
 cat <<EOF
 demo: the service runs its first update cycle 60 s after the start, then every
 [Tempo] Minutos minutes (30 by default) of $kit/Orvek_Update.ini.
+The cycle connects to the local database $kit/Config.db and stamps this station's row;
+stages whose modules this build lacks report themselves in the log.
 Its log entries are files under $logs/.
 
   state and newest logs:  ORVEK_ROOT=$root scripts/demo.sh status
