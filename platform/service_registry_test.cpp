@@ -228,5 +228,35 @@ TEST_F(ServiceRegistryTest, ControlRefusesWrongStatesAndReportsAStartThatDies)
     EXPECT_NE(startService("NaoExiste").message().find("não está instalado"), std::string::npos);
 }
 
+TEST_F(ServiceRegistryTest, AStopThatIsNotAnsweredFailsAfterItsWaitAndShowsStopPending)
+{
+    // A service process that ignores SIGTERM (the disposition survives exec).
+    const fs::path sleep = fs::canonical("/bin/sleep");
+    ASSERT_TRUE(ServiceRegistry::install({"Teimoso", "x", sleep}).ok());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::signal(SIGTERM, SIG_IGN);
+        ::execl(sleep.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{pid};
+    std::error_code ec;
+    for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) != sleep; ++i)
+        ::usleep(10000);
+    ASSERT_TRUE(ServiceRegistry::writeStatus("Teimoso", {ServiceState::kRunning, pid}).ok());
+
+    Status s = stopService("Teimoso", std::chrono::milliseconds(300));
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("não parou em 1 s (estado STOP_PENDING)"), std::string::npos) << s;
+    EXPECT_EQ(ServiceRegistry::queryState("Teimoso"), ServiceState::kStopPending);
+}
+
 } // namespace
 } // namespace orvek::platform
