@@ -6,6 +6,7 @@
 #include "foundation/api_cliente.h"
 #include "foundation/api_erro.h"
 #include "testing/api_test_double.h"
+#include "testing/http_test_server.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace {
@@ -145,6 +146,27 @@ TEST_F(ServiceVersaoSistemaTest, AMissingSettingIsNamed)
         EXPECT_NE(std::string(e.what()).find("[ApiVersao] CNPJ"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(double_.requests().empty());
+}
+
+TEST_F(ServiceVersaoSistemaTest, OverHttpsTheCertificateIsVerifiedAgainstTheSystemStoreAndArquivoCA)
+{
+    ApiTestDouble::Options opcoes;
+    opcoes.certificate = orvek::testing::makeSelfSignedCertificate(root_.root() / "tls");
+    ApiScenario s = ApiScenario::exampleDeploy();
+    s.versoesSistema = json::array({Versao(9, "3.0.0.2")});
+    ApiTestDouble https(s, opcoes);
+    https.configure(root_);
+    ASSERT_EQ(https.versionApiUrl().rfind("https://", 0), 0u);
+
+    // A certificate no trusted authority signed: no log-in, and no query.
+    TSemVersao motivo;
+    EXPECT_FALSE(TServiceVersaoSistema::ExisteAtualizacao("Orvek_Update13", "3.0.0.1", &motivo));
+    EXPECT_EQ(motivo.Motivo, msvFalhaRede) << motivo.Mensagem;
+    EXPECT_TRUE(https.requests().empty());
+
+    root_.setDeploy("Seguranca", "ArquivoCA", opcoes.certificate->certFile.string());
+    EXPECT_TRUE(TServiceVersaoSistema::ExisteAtualizacao("Orvek_Update13", "3.0.0.1", &motivo)) << motivo.Mensagem;
+    EXPECT_EQ(https.requestsTo(kVersao).size(), 1u);
 }
 
 } // namespace

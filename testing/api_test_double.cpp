@@ -223,7 +223,8 @@ ApiScenario ApiScenario::exampleDeploy()
 }
 
 struct ApiTestDouble::State {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> server;
+    bool tls = false;
     std::thread thread;
     int port = 0;
     Options options;
@@ -425,23 +426,33 @@ ApiTestDouble::ApiTestDouble(ApiScenario scenario, Options options) : m_state(st
     State& s = *m_state;
     s.scenario = std::move(scenario);
     s.options = std::move(options);
+    if (s.options.certificate) {
+        s.server = std::make_unique<httplib::SSLServer>(s.options.certificate->certFile.c_str(),
+                                                        s.options.certificate->keyFile.c_str());
+        if (!s.server->is_valid())
+            throw std::runtime_error("ApiTestDouble: cannot load the certificate " +
+                                     s.options.certificate->certFile.string());
+        s.tls = true;
+    } else {
+        s.server = std::make_unique<httplib::Server>();
+    }
     auto handler = [&s](const httplib::Request& req, httplib::Response& res) { s.handle(req, res); };
-    s.server.Get(".*", handler);
-    s.server.Post(".*", handler);
-    s.server.Put(".*", handler);
-    s.server.Delete(".*", handler);
-    s.server.set_keep_alive_max_count(1);
+    s.server->Get(".*", handler);
+    s.server->Post(".*", handler);
+    s.server->Put(".*", handler);
+    s.server->Delete(".*", handler);
+    s.server->set_keep_alive_max_count(1);
     if (s.options.port == 0)
-        s.port = s.server.bind_to_any_port("127.0.0.1");
+        s.port = s.server->bind_to_any_port("127.0.0.1");
     else
-        s.port = s.server.bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1;
+        s.port = s.server->bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1;
     if (s.port <= 0)
         throw std::runtime_error("ApiTestDouble: cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
     // The socket listens already; connections wait in its backlog until the loop runs.
-    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+    s.thread = std::thread([&s] { s.server->listen_after_bind(); });
     // stop() does nothing before the loop runs, so a double destroyed at once
     // would leave it running: wait for it.
-    while (!s.server.is_running())
+    while (!s.server->is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -453,7 +464,7 @@ ApiTestDouble::~ApiTestDouble()
         s.stopping = true;
     }
     s.stopped.notify_all();
-    s.server.stop();
+    s.server->stop();
     if (s.thread.joinable())
         s.thread.join();
     if (s.options.reportToGtest)
@@ -465,7 +476,8 @@ int ApiTestDouble::port() const { return m_state->port; }
 
 std::string ApiTestDouble::url(std::string_view path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_state->port) + std::string(path);
+    return (m_state->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_state->port) +
+           std::string(path);
 }
 
 void ApiTestDouble::configure(const ScopedOrvekRoot& root) const

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/http_test_server.h"
+
 namespace orvek::testing {
 
 class ScopedOrvekRoot;
@@ -75,6 +77,8 @@ public:
         bool reportToGtest = true;          // failures not taken are gtest failures at destruction
         std::function<void(const std::string&)> onFailure;   // also called for each failure, on the server thread
         std::function<void(const RecordedRequest&, int status)> onRequest;  // after each answer
+        // Speaks HTTPS with this certificate (see http_test_server.h).
+        std::optional<SelfSignedCertificate> certificate;
     };
 
     explicit ApiTestDouble(ApiScenario scenario = ApiScenario::exampleDeploy());
@@ -84,7 +88,7 @@ public:
     ApiTestDouble& operator=(const ApiTestDouble&) = delete;
 
     int port() const;
-    std::string url(std::string_view path = "") const;   // "http://127.0.0.1:<port>" + path
+    std::string url(std::string_view path = "") const;   // "http(s)://127.0.0.1:<port>" + path
     std::string updateApiUrl() const { return url("/api"); }
     std::string versionApiUrl() const { return url("/up"); }
     std::string downloadUrl() const { return url("/ftp/"); }
