@@ -1,6 +1,5 @@
-// ApiTestDouble: see api_test_double.h. The member lists below are written
-// from the contracts, independently of the client's entity tables, so a name
-// the client spells wrongly fails here.
+// ApiTestDouble: see api_test_double.h. The contract checks are in
+// api_contract_checks.cpp; this file serves, scripts and records.
 #include "testing/api_test_double.h"
 
 #include <httplib.h>
@@ -13,12 +12,11 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "testing/api_contract_checks.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace orvek::testing {
@@ -26,107 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { kText, kDateTime, kInt, kNullableInt, kNullableDateTime, kObject };
-
-struct Member {
-    const char* name;
-    Kind kind;
-};
-
-struct Route {
-    const char* path;
-    bool isLogin;
-    std::vector<Member> members;
-};
-
-const std::vector<Route>& routes()
-{
-    static const std::vector<Route> table = {
-        {"/api/LoginService/Login", true, {{"Emp", Kind::kText}, {"chave", Kind::kText}}},
-        {"/api/VersaoSistema/Dados",
-         false,
-         {{"CNPJ", Kind::kText}, {"Sistema", Kind::kText}, {"Versao", Kind::kText}, {"DataLancamento", Kind::kDateTime}}},
-        {"/api/VersaoSistema/Pacotes", false, {{"CNPJ", Kind::kText}, {"Serial", Kind::kText}}},
-        {"/api/Emp/EmpresaEstacao", false, {{"estacao", Kind::kObject}}},
-        {"/api/Emp/getEmpresas", false, {{"campo", Kind::kText}, {"valor", Kind::kText}}},
-        {"/up/LoginService/Login", true, {{"Emp", Kind::kText}, {"chave", Kind::kText}, {"disp", Kind::kText}}},
-        {"/up/LoginService/LogarMobile", true, {{"Usuario", Kind::kText}, {"senha", Kind::kText}, {"disp", Kind::kText}}},
-        {"/up/VersaoSistema/Versao", false, {{"Projeto", Kind::kText}, {"Revisao", Kind::kText}, {"data", Kind::kText}}},
-    };
-    return table;
-}
-
-// TEmpresa_Estacao as the server expects it, by property name.
-const std::vector<Member>& stationMembers()
-{
-    static const std::vector<Member> table = {
-        {"id", Kind::kInt},
-        {"empresa_cnpj", Kind::kText},
-        {"estacao", Kind::kText},
-        {"dominio", Kind::kText},
-        {"usuario", Kind::kText},
-        {"iplocal", Kind::kText},
-        {"serialhd", Kind::kText},
-        {"WinVersao", Kind::kText},
-        {"appversao", Kind::kText},
-        {"dt_ini", Kind::kDateTime},
-        {"dt_alt", Kind::kDateTime},
-        {"versao_veltra", Kind::kText},
-        {"dt_veltra", Kind::kDateTime},
-        {"versao_pdv", Kind::kText},
-        {"dt_pdv", Kind::kDateTime},
-        {"config_ini", Kind::kText},
-        {"config_origem", Kind::kNullableInt},
-        {"config_banco", Kind::kNullableInt},
-        {"config_veltra", Kind::kText},
-        {"config_pdv", Kind::kText},
-        {"config_tempo", Kind::kNullableInt},
-        {"config_servidor_ini", Kind::kText},
-        {"config_pasta_atualiza", Kind::kText},
-        {"dt_iniciado", Kind::kNullableDateTime},
-    };
-    return table;
-}
-
-bool isDateTime(const json& v)
-{
-    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})");
-    return v.is_string() && std::regex_match(v.get<std::string>(), pattern);
-}
-
-bool hasKind(const json& v, Kind kind)
-{
-    switch (kind) {
-    case Kind::kText: return v.is_string();
-    case Kind::kDateTime: return isDateTime(v);
-    case Kind::kInt: return v.is_number_integer();
-    case Kind::kNullableInt: return v.is_null() || v.is_number_integer();
-    case Kind::kNullableDateTime: return v.is_null() || isDateTime(v);
-    case Kind::kObject: return v.is_object();
-    }
-    return false;
-}
-
-// Problems of one JSON object against a member list ("" when it fits).
-std::string checkMembers(const json& object, const std::vector<Member>& members, const std::string& what)
-{
-    if (!object.is_object())
-        return what + ": the body is not a JSON object";
-    std::string problems;
-    std::set<std::string> known;
-    for (const auto& m : members) {
-        known.insert(m.name);
-        const auto it = object.find(m.name);
-        if (it == object.end())
-            problems += what + ": missing member \"" + m.name + "\"; ";
-        else if (!hasKind(*it, m.kind))
-            problems += what + ": member \"" + m.name + "\" has the wrong type (" + it->dump() + "); ";
-    }
-    for (const auto& [name, value] : object.items())
-        if (!known.count(name))
-            problems += what + ": unknown member \"" + name + "\"; ";
-    return problems;
-}
 
 // Dotted versions compared number by number ("3.0.0.10" > "3.0.0.9").
 bool isNewer(const std::string& candidate, const std::string& current)
@@ -285,14 +182,13 @@ struct ApiTestDouble::State {
             res.set_content(r.body, r.contentType.empty() ? "application/octet-stream" : r.contentType);
     }
 
-    ScriptedResponse model(const Route& route, const RecordedRequest& req, const json& body);
+    ScriptedResponse model(const std::string& path, const RecordedRequest& req, const json& body);
     void handle(const httplib::Request& req, httplib::Response& res);
 };
 
-ScriptedResponse ApiTestDouble::State::model(const Route& route, const RecordedRequest& req, const json& body)
+ScriptedResponse ApiTestDouble::State::model(const std::string& path, const RecordedRequest& req, const json& body)
 {
     const std::lock_guard<std::mutex> lock(mutex);
-    const std::string path = route.path;
     const bool up = path.rfind("/up/", 0) == 0;
     if (path == "/api/LoginService/Login") {
         if (text(body, "Emp") == scenario.usuario && text(body, "chave") == scenario.senha)
@@ -389,9 +285,8 @@ void ApiTestDouble::State::handle(const httplib::Request& req, httplib::Response
         return finish(r);
     }
 
-    const auto& table = routes();
-    const auto route = std::find_if(table.begin(), table.end(), [&](const Route& r) { return req.path == r.path; });
-    if (route == table.end()) {
+    bool isLogin = false;
+    if (!api_contract::findRoute(req.path, &isLogin)) {
         fail(req.method + " " + req.path + ": unknown route");
         return finish(ScriptedResponse::error(404, "RotaDesconhecida", req.path));
     }
@@ -400,23 +295,17 @@ void ApiTestDouble::State::handle(const httplib::Request& req, httplib::Response
         problems += "method " + req.method + " instead of POST; ";
     if (req.get_header_value("Content-Type").rfind("application/json", 0) != 0)
         problems += "Content-Type \"" + req.get_header_value("Content-Type") + "\" is not application/json; ";
-    if (route->isLogin && req.has_header("Authorization"))
+    if (isLogin && req.has_header("Authorization"))
         problems += "the log-in request carries an Authorization header; ";
     const json body = json::parse(req.body, nullptr, false);
-    problems += checkMembers(body, route->members, "body");
-    if (req.path == "/api/Emp/EmpresaEstacao" && body.is_object() && body.contains("estacao"))
-        problems += checkMembers(body["estacao"], stationMembers(), "estacao");
-    if (route->isLogin && req.path.rfind("/up/", 0) == 0 && body.is_object() && text(body, "disp") != "ORvekServico")
-        problems += "disp is \"" + text(body, "disp") + "\" instead of \"ORvekServico\"; ";
-    if (req.path == "/up/VersaoSistema/Versao" && body.is_object() && text(body, "data") != "")
-        problems += "data is not the empty text; ";
+    problems += api_contract::checkBody(req.path, body);
     if (!problems.empty()) {
         fail(req.method + " " + req.path + ": " + problems);
         return finish(ScriptedResponse::error(400, "RequisicaoInvalida", problems));
     }
     if (auto s = nextScripted(req.path))
         return finish(*s);
-    return finish(model(*route, rec, body));
+    return finish(model(req.path, rec, body));
 }
 
 ApiTestDouble::ApiTestDouble(ApiScenario scenario) : ApiTestDouble(std::move(scenario), Options{}) {}
