@@ -4,20 +4,24 @@
 // ExtraTextoLogEmail), the updater hand-over (TAtualizarVersaoAPP with the
 // version-check client), the data module (configuration, connection with table
 // creation, connection parameters, station stamps with the machine identity,
-// cadsys, installation rows, disconnect) and executable versions. Not wired
-// yet, each waiting for its module: the product updates, the back-office
-// server folder, the station report and the packages.
+// cadsys, installation rows, disconnect), the product updates
+// (TAtualizaVeltraPDV), the back-office server folder (TVeltraUtil) and
+// executable versions. Not wired yet, each waiting for its module: the station
+// report and the packages.
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <stdexcept>
 
+#include "foundation/enumerado_geral.h"
 #include "foundation/maquina_util.h"
 #include "foundation/robo_log.h"
 #include "foundation/service_versao_sistema.h"
 #include "foundation/verifica_processo.h"
+#include "foundation/veltra_util.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/process_launcher.h"
 #include "platform/win_path.h"
+#include "update_service/atualiza_veltra_pdv.h"
 #include "update_service/texto_ciclo.h"
 
 namespace {
@@ -102,19 +106,22 @@ void TCicloAtualizacaoKit::GravarEstacaoBD(orvek::platform::DateTime pDtIni, orv
 
 std::string TCicloAtualizacaoKit::BuscarCNPJPrincipal() { return FDMDados.LerCNPJPrincipal(); }
 
-bool TCicloAtualizacaoKit::AtualizarPDV(const std::string&, const std::string&, std::string&, std::string&,
-                                        orvek::platform::DateTime&)
+bool TCicloAtualizacaoKit::AtualizarPDV(const std::string& pCNPJ, const std::string& pPastaPacote, std::string& pExe,
+                                        std::string& pVersao, orvek::platform::DateTime& pData)
 {
-    NaoLigada("Atualiza PDV");
+    return TAtualizaVeltraPDV().AtualizarPDV(pCNPJ, pPastaPacote, pExe, pVersao, pData);
 }
 
-bool TCicloAtualizacaoKit::AtualizarVeltra(const std::string&, std::string&, std::string&,
-                                           orvek::platform::DateTime&)
+bool TCicloAtualizacaoKit::AtualizarVeltra(const std::string& pCNPJ, std::string& pExe, std::string& pVersao,
+                                           orvek::platform::DateTime& pData)
 {
-    NaoLigada("Atualiza Veltra");
+    return TAtualizaVeltraPDV().AtualizarVeltra(pCNPJ, pExe, pVersao, pData);
 }
 
-std::string TCicloAtualizacaoKit::PastaServerVeltra() { NaoLigada("Atualiza Veltra"); }
+std::string TCicloAtualizacaoKit::PastaServerVeltra()
+{
+    return TVeltraUtil::PastaServer(TAtualizaVeltraPDV::kPastaBaseVeltra, TAppEmUso::tmVeltra);
+}
 
 void TCicloAtualizacaoKit::RetornarVersaoDataExe(const std::string& pExe, std::string& pVersao,
                                                  orvek::platform::DateTime& pData)

@@ -50,7 +50,7 @@ protected:
     orvek::platform::EventLoop loop{std::make_shared<orvek::testing::FakeLoopClock>()};
 };
 
-TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsCreatesTheTablesAndReportsWhatIsNotWired)
+TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsStampsTheStationAndReportsWhatIsNotWired)
 {
     const fs::path ini = root.native(TOrvek_UpdateConfig::kConfigIni);
     ASSERT_TRUE(orvek::platform::iniWriteString(ini, "Geral", "Banco", "1").ok());
@@ -67,10 +67,12 @@ TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsCreatesTheTablesAndReports
     EXPECT_EQ(orvek::platform::iniReadString(ini, "Geral", "FalhaSQLite", "<ausente>"), "<ausente>");
     EXPECT_FALSE(AlgumLogTem("Ponto Aproximado do Local: Conectar ao Banco de dados"));
 
-    // What is not wired says so under its stage, and the cycle still closes.
+    // The product stage runs for real: without a CNPJ it says so under its tag.
     EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPDV][ERRO] Atualiza PDV\r\n"
-                            "Atualiza PDV: etapa não disponível nesta versão do serviço"));
-    EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPacotes][ERRO] Atualiza Pacotes\r\n"));
+                            "Informe o CNPJ para atualizar"));
+    // What is not wired says so under its stage, and the cycle still closes.
+    EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPacotes][ERRO] Atualiza Pacotes\r\n"
+                            "Atualiza Pacotes: etapa não disponível nesta versão do serviço"));
     EXPECT_FALSE(AlgumLogTem("Ponto Aproximado do Local: Grava"));
     EXPECT_FALSE(AlgumLogTem("[Executar][ERRO]"));
     EXPECT_FALSE(ciclo.DMDados().FDConx.connected());
