@@ -182,8 +182,9 @@ bool ApagarArqExt(const std::string& mPasta, const std::string& mExtensao)
 {
     try {
         std::string pasta = trim(mPasta);
-        if (pasta.empty() || pasta.back() != '\\')
-            pasta += '\\';
+        const char separador = !pasta.empty() && pasta.front() == '/' ? '/' : '\\';
+        if (pasta.empty() || (pasta.back() != '\\' && pasta.back() != '/'))
+            pasta += separador;
         std::vector<TArquivo> arquivos;
         if (!Get_ListaPasta(pasta, mExtensao, arquivos))
             return false;

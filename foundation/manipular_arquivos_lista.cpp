@@ -41,7 +41,7 @@ bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::
     try {
         std::string pasta = trim(Pasta);
         if (!pasta.empty() && pasta.back() != '\\' && pasta.back() != '/')
-            pasta += '\\';
+            pasta += pasta.front() == '/' ? '/' : '\\'; // a native path keeps native separators
         // The mask may carry folder parts ("sub\*.log"), as a Windows search does.
         std::string completa = pasta + mascara;
         const std::size_t barra = completa.find_last_of("\\/");

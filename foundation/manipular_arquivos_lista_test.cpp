@@ -60,6 +60,9 @@ TEST_F(ListaTest, MasksTable)
     }
     EXPECT_EQ(TManipularArquivos::Get_QuantidadeFilesPasta("C:\\L\\"), 7);
     EXPECT_EQ(TManipularArquivos::Get_QuantidadeFilesPasta("C:\\NADA"), 0);
+    std::vector<TArquivo> nativa;
+    EXPECT_TRUE(TManipularArquivos::Get_ListaPasta(root.native("C:\\L").string(), "prog*.exe", nativa));
+    EXPECT_EQ(names(nativa), (std::vector<std::string>{"prog.exe", "prog1.exe"})) << "a native folder works too";
 }
 
 TEST_F(ListaTest, RecordsAndAppends)
