@@ -84,7 +84,7 @@ std::string TApiCliente::Ocultar(std::string pTexto) const
 }
 
 nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view pOperacao,
-                                    const nlohmann::json& pParametros) const
+                                    const nlohmann::json& pParametros, bool pComToken) const
 {
     std::string_view contrato = pContrato;
     if (!contrato.empty() && contrato.front() == 'I')
@@ -100,7 +100,7 @@ nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view
     pedido.body = pParametros.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     pedido.caFile = FArquivoCA;
     pedido.limits = Limites();
-    if (!FToken.empty())
+    if (pComToken && !FToken.empty())
         pedido.headers.emplace_back("Authorization", "Bearer " + FToken);
 
     auto resposta = orvek::platform::httpPost(pedido);

@@ -34,9 +34,10 @@ public:
     // (no answer, time-out, a body over the size cap, a missing CA file),
     // teaHttp (status not 2xx, with the server's error code and message when
     // it sent {"error":{"code":..,"message":..}}), teaResposta (not JSON).
-    // Every message starts with "[<Contract>/<operation>] ". Blocks.
+    // Every message starts with "[<Contract>/<operation>] ". pComToken false
+    // sends no Authorization header even when a token is set (log-ins). Blocks.
     nlohmann::json Invocar(std::string_view pContrato, std::string_view pOperacao,
-                           const nlohmann::json& pParametros) const;
+                           const nlohmann::json& pParametros, bool pComToken = true) const;
 
     const std::string& UrlBase() const { return FUrlBase; }
 

@@ -13,7 +13,8 @@ public:
     std::string Login(const std::string& Emp, const std::string& chave, const std::string& disp) override
     {
         FCliente.OcultarEmErros(chave);
-        const auto r = FCliente.Invocar("ILoginService", "Login", {{"Emp", Emp}, {"chave", chave}, {"disp", disp}});
+        const auto r = FCliente.Invocar("ILoginService", "Login", {{"Emp", Emp}, {"chave", chave}, {"disp", disp}},
+                                        false);
         return TApiJson::NaRota("LoginService/Login", [&] { return TApiJson::ResultadoTexto(r, "Login"); });
     }
 
@@ -21,7 +22,7 @@ public:
     {
         FCliente.OcultarEmErros(senha);
         const auto r = FCliente.Invocar("ILoginService", "LogarMobile",
-                                        {{"Usuario", Usuario}, {"senha", senha}, {"disp", disp}});
+                                        {{"Usuario", Usuario}, {"senha", senha}, {"disp", disp}}, false);
         return TApiJson::NaRota("LoginService/LogarMobile", [&] { return TApiJson::ResultadoTexto(r, "LogarMobile"); });
     }
 

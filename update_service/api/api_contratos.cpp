@@ -26,7 +26,7 @@ public:
     std::string Login(const std::string& Emp, const std::string& chave) override
     {
         FCliente.OcultarEmErros(chave);
-        const auto r = FCliente.Invocar("ILoginService", "Login", {{"Emp", Emp}, {"chave", chave}});
+        const auto r = FCliente.Invocar("ILoginService", "Login", {{"Emp", Emp}, {"chave", chave}}, false);
         return NaRota("LoginService/Login", [&] { return TApiJson::ResultadoTexto(r, "Login"); });
     }
 

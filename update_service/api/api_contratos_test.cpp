@@ -71,6 +71,10 @@ TEST_F(ApiContratosTest, LogsInThenAsksForTheProductWithTheBearer)
     EXPECT_FALSE(ApiAtualizacao::VersaoSistema(cliente)->Dados("12345678000199", "PDVORVEK", "3.1.0.0", data));
     double_.script("/api/VersaoSistema/Dados", {ScriptedResponse::wrapped(nullptr)});
     EXPECT_FALSE(ApiAtualizacao::VersaoSistema(cliente)->Dados("12345678000199", "VELTRA", "1.0.0.0", data));
+
+    // A second log-in on a client that holds a token still goes without the header.
+    EXPECT_EQ(ApiAtualizacao::Autenticar(cliente), ApiScenario::exampleDeploy().token);
+    EXPECT_FALSE(double_.requestsTo("/api/LoginService/Login").back().header("Authorization").has_value());
 }
 
 TEST_F(ApiContratosTest, ReadsThePackageList)
