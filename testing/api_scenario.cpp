@@ -151,6 +151,13 @@ ApiScenario ApiScenario::fromJson(const nlohmann::json& root, const std::filesys
     return s;
 }
 
+std::string ApiScenario::zip(const nlohmann::json& entries)
+{
+    if (!entries.is_object())
+        bad("zip", "must be an object of entry name -> contents");
+    return buildZip(entries, "zip");
+}
+
 ApiScenario ApiScenario::fromFile(const std::filesystem::path& file)
 {
     std::ifstream in(file, std::ios::binary);

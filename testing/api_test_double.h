@@ -68,6 +68,9 @@ struct ApiScenario {
     // folder. Raises std::runtime_error naming the file and the member at fault.
     static ApiScenario fromFile(const std::filesystem::path& file);
     static ApiScenario fromJson(const nlohmann::json& json, const std::filesystem::path& baseDir);
+    // A ZIP archive, in memory, of the entries (entry name -> text contents).
+    // Raises std::runtime_error for an entry that is not a text.
+    static std::string zip(const nlohmann::json& entries);
 };
 
 class ApiTestDouble {

@@ -93,6 +93,11 @@ TEST(ApiTestDoubleTest, ServesTheScenarioFileWithItsDownloadArea)
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->status, 200);
     EXPECT_EQ(zip->body.rfind("PK\x03\x04", 0), 0u);
+    // Entry names stand uncompressed in the local headers.
+    EXPECT_NE(zip->body.find("PDV.exe"), std::string::npos);
+    EXPECT_NE(zip->body.find("sub/x.txt"), std::string::npos);
+    EXPECT_EQ(ApiScenario::zip({{"a.txt", "1"}}).rfind("PK\x03\x04", 0), 0u);
+    EXPECT_THROW((void)ApiScenario::zip({{"a.txt", 1}}), std::runtime_error);
     auto file = c.Get("/ftp/OrvekUpdate/Pacotes/leia.txt");
     ASSERT_TRUE(file);
     EXPECT_EQ(file->body, "conteudo");
