@@ -5,9 +5,9 @@
 // version-check client), the data module (configuration, connection with table
 // creation, connection parameters, station stamps with the machine identity,
 // cadsys, installation rows, disconnect), the product updates
-// (TAtualizaVeltraPDV), the back-office server folder (TVeltraUtil) and
-// executable versions. Not wired yet, each waiting for its module: the station
-// report and the packages.
+// (TAtualizaVeltraPDV), the back-office server folder (TVeltraUtil), the
+// station report (TEnviarEstacao) and executable versions. Not wired yet,
+// waiting for its module: the packages.
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <stdexcept>
@@ -22,14 +22,10 @@
 #include "platform/process_launcher.h"
 #include "platform/win_path.h"
 #include "update_service/atualiza_veltra_pdv.h"
+#include "update_service/enviar_estacao.h"
 #include "update_service/texto_ciclo.h"
 
 namespace {
-
-[[noreturn]] void NaoLigada(const char* pEtapa)
-{
-    throw std::logic_error(std::string(pEtapa) + ": etapa não disponível nesta versão do serviço");
-}
 
 TAtualizarVersaoAPP::Dependencias DependenciasEntrega(const std::function<void(bool)>* const& pRelatar)
 {
@@ -135,7 +131,25 @@ std::string TCicloAtualizacaoKit::GravarAtualizacaoBD(const TDadosAtualizacao& p
         {pRegistro.descricao, pRegistro.arquivo, pRegistro.destino, pRegistro.arq_versao, pRegistro.dt_arquivo});
 }
 
-void TCicloAtualizacaoKit::EnviarEstacao(const TDadosEnvioEstacao&) { NaoLigada("Enviar Estação"); }
+void TCicloAtualizacaoKit::EnviarEstacao(const TDadosEnvioEstacao& pDados)
+{
+    TEnviarEstacao envio;
+    envio.empresa_cnpj = pDados.empresa_cnpj;
+    envio.versao_veltra = pDados.versao_veltra;
+    envio.dt_veltra = pDados.dt_veltra;
+    envio.versao_pdv = pDados.versao_pdv;
+    envio.dt_pdv = pDados.dt_pdv;
+    envio.config_ini = pDados.config_ini;
+    envio.config_origem = pDados.config_origem;
+    envio.config_banco = pDados.config_banco;
+    envio.config_veltra = pDados.config_veltra;
+    envio.config_pdv = pDados.config_pdv;
+    envio.config_tempo = pDados.config_tempo;
+    envio.config_servidor_ini = pDados.config_servidor_ini;
+    envio.config_pasta_atualiza = pDados.config_pasta_atualiza;
+    envio.dt_iniciado = pDados.dt_iniciado;
+    envio.enviar();
+}
 
 std::vector<std::string> TCicloAtualizacaoKit::AtualizaPacotes()
 {
