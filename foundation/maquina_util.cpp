@@ -7,21 +7,12 @@
 
 #include "platform/deploy_settings.h"
 #include "platform/machine_info.h"
+#include "platform/text_trim.h"
 
 namespace {
 
 std::unique_ptr<TMaquinaDados> GMaquina;
 TMaquinaUtil::TLeitores GLeitores;
-
-std::string Aparar(const std::string& pTexto)
-{
-    std::size_t inicio = 0, fim = pTexto.size();
-    while (inicio < fim && static_cast<unsigned char>(pTexto[inicio]) <= 32)
-        ++inicio;
-    while (fim > inicio && static_cast<unsigned char>(pTexto[fim - 1]) <= 32)
-        --fim;
-    return pTexto.substr(inicio, fim - inicio);
-}
 
 std::string Maiusculas(std::string pTexto)
 {
@@ -83,13 +74,13 @@ std::string TMaquinaUtil::GetNomeComputador() { return orvek::platform::computer
 std::string TMaquinaUtil::GetDominio()
 {
     if (auto valor = orvek::platform::environmentValue("USERDOMAIN"))
-        return Aparar(*valor);
+        return orvek::platform::trimmed(*valor);
     // A computer in no Windows domain: its local accounts belong to the computer.
     const std::string computador = GetNomeComputador();
     return computador.empty() ? std::string("%USERDOMAIN%") : computador;
 }
 
-std::string TMaquinaUtil::GetUserWindows() { return Aparar(orvek::platform::userName().value_or("")); }
+std::string TMaquinaUtil::GetUserWindows() { return orvek::platform::trimmed(orvek::platform::userName().value_or("")); }
 
 std::string TMaquinaUtil::GetIPLocal()
 {
@@ -102,7 +93,7 @@ std::string TMaquinaUtil::GetSerialHD()
     // The serial keys this station's row and its API calls, so a deployment
     // that replaces a computer can keep the old one.
     if (auto fixo = orvek::platform::DeploySettings::optional("Seguranca", "SerialHD"))
-        return Maiusculas(Aparar(*fixo));
+        return Maiusculas(orvek::platform::trimmed(*fixo));
     return orvek::platform::volumeSerial().value_or("");
 }
 

@@ -6,24 +6,16 @@
 #include "foundation/orvek_util_criptografia.h"
 #include "foundation/orvek_util_ini.h"
 #include "platform/win_path.h"
+#include "platform/text_trim.h"
 
 namespace {
-
-std::string Aparado(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return "";
-    const size_t e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 } // namespace
 
 void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pConnection,
                                         const std::string& pServidorIni)
 {
-    if (Aparado(pServidorIni).empty())
+    if (orvek::platform::trimmed(pServidorIni).empty())
         throw std::runtime_error("Caminho do Servidor.Ini não informado, favor verificar.");
     if (!orvek::platform::fileExists(pServidorIni))
         throw std::runtime_error("Arquivo " + pServidorIni + " não encontrado, favor verificar.");
@@ -36,15 +28,15 @@ void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pCo
     const std::string password = TOrvekUtil::Criptografia("D", LerStringIni(pServidorIni, "PGSQL", "Password", ""));
 
     const std::string fim = pServidorIni + "), ajuste antes de continuar.";
-    if (Aparado(server).empty())
+    if (orvek::platform::trimmed(server).empty())
         throw std::runtime_error("Server inválido no arquivo (" + fim);
-    if (Aparado(port).empty())
+    if (orvek::platform::trimmed(port).empty())
         throw std::runtime_error("Port inválida no arquivo (" + fim);
-    if (Aparado(database).empty())
+    if (orvek::platform::trimmed(database).empty())
         throw std::runtime_error("Database inválida no arquivo (" + fim);
-    if (Aparado(user).empty())
+    if (orvek::platform::trimmed(user).empty())
         throw std::runtime_error("User inválido no arquivo (" + fim);
-    if (Aparado(password).empty())
+    if (orvek::platform::trimmed(password).empty())
         throw std::runtime_error("Pass inválido no arquivo (" + fim);
 
     auto& p = pConnection.params();

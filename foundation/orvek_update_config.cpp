@@ -8,6 +8,7 @@
 #include "foundation/orvek_util_ini.h"
 #include "platform/ini_file.h"
 #include "platform/win_path.h"
+#include "platform/text_trim.h"
 
 namespace {
 
@@ -15,19 +16,10 @@ using namespace orvek::platform;
 
 std::unique_ptr<TOrvek_UpdateConfig> gInstancia;
 
-std::string trimmed(const std::string& s)
-{
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return std::string();
-    const size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 // Trimmed; a non-empty folder gets its final backslash.
 std::string normalizarPasta(const std::string& pasta)
 {
-    std::string t = trimmed(pasta);
+    std::string t = orvek::platform::trimmed(pasta);
     if (!t.empty() && t.back() != '\\')
         t += '\\';
     return t;
@@ -113,7 +105,7 @@ void TOrvek_UpdateConfig::LocalizarServidorIni()
         FPastaAtualiza = normalizarPasta(TOrvekUtil::LerStringIni(FServidorIni, "Servidor", "Path", "")) + "UPDATEPACK\\";
         return;
     }
-    if (trimmed(FPathPDV).empty() || !fileExists(FPathPDV + "DATA\\PDV.INI"))
+    if (orvek::platform::trimmed(FPathPDV).empty() || !fileExists(FPathPDV + "DATA\\PDV.INI"))
         return;
     const std::string retaguarda =
         normalizarPasta(TOrvekUtil::LerStringIni(FPathPDV + "DATA\\PDV.INI", "GERAL", "RETAGUARDA_PATH", ""));

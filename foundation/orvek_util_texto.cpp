@@ -3,6 +3,7 @@
 
 #include "platform/date_time.h"
 #include "platform/text_codec.h"
+#include "platform/text_trim.h"
 
 namespace TOrvekUtil {
 
@@ -17,18 +18,6 @@ std::string asciiUpper(std::string pTexto)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return pTexto;
-}
-
-// Bytes 0..32 are exactly the codes 0..32 in UTF-8, so trimming bytes is safe.
-std::string trim(const std::string& pTexto)
-{
-    std::size_t inicio = 0;
-    std::size_t fim = pTexto.size();
-    while (inicio < fim && static_cast<unsigned char>(pTexto[inicio]) <= ' ')
-        ++inicio;
-    while (fim > inicio && static_cast<unsigned char>(pTexto[fim - 1]) <= ' ')
-        --fim;
-    return pTexto.substr(inicio, fim - inicio);
 }
 
 std::string replaceAll(const std::string& pTexto, const std::string& pDe, const std::string& pPara)
@@ -73,7 +62,7 @@ std::string RemoveEspaco(const std::string& Pstr, const std::string& pQuantosEsp
 
 std::string RetiraBarraUltimoDigito(const std::string& pString)
 {
-    std::string texto = trim(pString);
+    std::string texto = orvek::platform::trimmed(pString);
     if (!texto.empty() && (texto.back() == '\\' || texto.back() == '/'))
         texto.pop_back();
     return texto;
@@ -183,8 +172,8 @@ void GetNumeroEndereco(std::string& pEndereco, std::string& pNumero)
     const std::size_t virgula = pEndereco.rfind(", ");
     if (virgula == std::string::npos)
         return;
-    pNumero = trim(pEndereco.substr(virgula + 2));
-    pEndereco = trim(pEndereco.substr(0, virgula));
+    pNumero = orvek::platform::trimmed(pEndereco.substr(virgula + 2));
+    pEndereco = orvek::platform::trimmed(pEndereco.substr(0, virgula));
 }
 
 } // namespace TOrvekUtil

@@ -18,6 +18,7 @@
 #include "platform/file_operations.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
+#include "platform/text_trim.h"
 
 std::string ExtraTextoLogEmail;
 
@@ -45,16 +46,6 @@ std::vector<std::string> Linhas(const std::string& pTexto)
             out.back() += c;
     }
     return out;
-}
-
-std::string Aparado(const std::string& pTexto)
-{
-    std::size_t inicio = 0, fim = pTexto.size();
-    while (inicio < fim && static_cast<unsigned char>(pTexto[inicio]) <= 32)
-        ++inicio;
-    while (fim > inicio && static_cast<unsigned char>(pTexto[fim - 1]) <= 32)
-        --fim;
-    return pTexto.substr(inicio, fim - inicio);
 }
 
 std::string Obrigatorio(const char* pChave)
@@ -181,7 +172,7 @@ bool TRoboLog::EnviarMailLog(const std::string& pNomeLog, const std::string& pAs
         if (corpo.size() > 1 && corpo.back().empty())
             corpo.pop_back(); // the CR LF after the last line ends it, it adds none
         email.Corpo = std::move(corpo);
-        if (!Aparado(ExtraTextoLogEmail).empty())
+        if (!orvek::platform::trimmed(ExtraTextoLogEmail).empty())
             email.Corpo.push_back(ExtraTextoLogEmail);
         email.Anexo.clear();
 

@@ -10,6 +10,7 @@
 #include "foundation/orvek_util_datas.h"
 #include "foundation/recurso_versao.h"
 #include "platform/win_path.h"
+#include "platform/text_trim.h"
 
 namespace {
 
@@ -18,17 +19,6 @@ using orvek::platform::DateTime;
 
 const char* const kChaves[] = {"CompanyName",      "FileDescription", "FileVersion",    "InternalName", "LegalCopyright",
                                "OriginalFilename", "ProductName",     "ProductVersion", "Comments"};
-
-std::string trim(const std::string& pTexto)
-{
-    std::size_t inicio = 0;
-    std::size_t fim = pTexto.size();
-    while (inicio < fim && static_cast<unsigned char>(pTexto[inicio]) <= ' ')
-        ++inicio;
-    while (fim > inicio && static_cast<unsigned char>(pTexto[fim - 1]) <= ' ')
-        --fim;
-    return pTexto.substr(inicio, fim - inicio);
-}
 
 // The native file behind a name; the running executable for std::nullopt.
 std::optional<fs::path> nativo(const std::optional<std::string>& pNome)
@@ -164,7 +154,7 @@ std::string versaoFixa(const std::optional<std::string>& pNome)
 
 std::optional<std::string> nomeOuProprio(const std::string& pNome)
 {
-    if (trim(pNome).empty())
+    if (orvek::platform::trimmed(pNome).empty())
         return std::nullopt;
     return pNome;
 }
@@ -193,13 +183,13 @@ std::string TVersionamentoSistema::VersaoDaLista(const std::vector<std::string>&
     if (pLinhas.size() < 2)
         return {};
     if (!SomenteDigitos(pLinhas[1]).empty())
-        return trim(pLinhas[1]);
-    return pLinhas.size() >= 5 ? trim(pLinhas[4]) : std::string();
+        return orvek::platform::trimmed(pLinhas[1]);
+    return pLinhas.size() >= 5 ? orvek::platform::trimmed(pLinhas[4]) : std::string();
 }
 
 std::string TVersionamentoSistema::NomeDaLista(const std::vector<std::string>& pLinhas)
 {
-    if (pLinhas.size() < 3 || trim(pLinhas[2]).empty())
+    if (pLinhas.size() < 3 || orvek::platform::trimmed(pLinhas[2]).empty())
         return {};
     return pLinhas[2];
 }
