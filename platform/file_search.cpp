@@ -4,41 +4,15 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/file_mask.h"
 #include "platform/win_path.h"
 
 namespace orvek::platform {
 namespace {
 
-char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
 
 } // namespace
-
-bool matchesWildcard(std::string_view pattern, std::string_view name)
-{
-    if (pattern == "*.*")
-        return true;
-    // Iterative matcher with one back-track point for the last '*'.
-    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || foldAscii(pattern[p]) == foldAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
 bool directorySearchFindsAny(std::string_view pattern)
 {
@@ -56,7 +30,7 @@ bool directorySearchFindsAny(std::string_view pattern)
         return false;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(*native, ec), end; !ec && it != end; it.increment(ec)) {
-        if (matchesWildcard(last, it->path().filename().string()))
+        if (matchesWindowsMask(it->path().filename().string(), last))
             return true;
     }
     return false;
