@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "platform/win_path.h"
@@ -36,7 +37,7 @@ Status spawnFailure(const std::string& what, int error)
 // posix_spawn with the kit's rules: no inherited descriptors beyond 0-2, an
 // empty signal mask and default dispositions (a service may block or ignore
 // signals for its own loop; the child must not inherit that).
-Result<int> spawn(const std::vector<std::string>& argv, bool detached)
+Result<int> spawn(const std::vector<std::string>& argv, bool detached, const std::string& workingDir = {})
 {
     if (argv.empty() || argv[0].empty())
         return spawnFailure("", ENOENT);
@@ -58,6 +59,8 @@ Result<int> spawn(const std::vector<std::string>& argv, bool detached)
     if (detached)
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!workingDir.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
 
     sigset_t empty;
     sigset_t defaults;
@@ -196,6 +199,18 @@ Result<int> runAndWait(const std::vector<std::string>& argv)
 Result<int> startDetached(const std::vector<std::string>& argv)
 {
     Result<int> pid = spawn(argv, true);
+    if (!pid)
+        return pid;
+    const pid_t child = static_cast<pid_t>(*pid);
+    std::thread([child] { waitForExit(child); }).detach();
+    return pid;
+}
+
+Result<int> startDetachedIn(const std::vector<std::string>& argv, const std::string& workingDir)
+{
+    if (workingDir.empty() || !std::filesystem::is_directory(workingDir))
+        return spawnFailure(argv.empty() ? std::string() : argv[0], ENOENT);
+    Result<int> pid = spawn(argv, true, workingDir);
     if (!pid)
         return pid;
     const pid_t child = static_cast<pid_t>(*pid);

@@ -37,4 +37,9 @@ Result<int> runAndWait(const std::vector<std::string>& argv);
 // reaps it when it ends, so no zombie is left.
 Result<int> startDetached(const std::vector<std::string>& argv);
 
+// As startDetached, in the native folder workingDir instead of the caller's
+// current folder (a missing folder is a failure carrying ENOENT). A relative
+// argv[0] is still resolved against the caller's folder and PATH.
+Result<int> startDetachedIn(const std::vector<std::string>& argv, const std::string& workingDir);
+
 } // namespace orvek::platform
