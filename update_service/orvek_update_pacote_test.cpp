@@ -262,6 +262,14 @@ TEST_F(OrvekUpdatePacoteTest, OriginLocalNetworkMakesNoRequestAndInstallsFromThe
     EXPECT_FALSE(std::filesystem::exists(root.native(kDestino)));
 }
 
+TEST_F(OrvekUpdatePacoteTest, NoSharedFolderIsReportedAndNothingIsDone)
+{
+    Pacotes({Pacote(1, 1, "Bom", "bom.zip")});
+    TOrvek_UpdateConfig::GetInstance().SetPastaAtualiza("UPDATEPACK\\");
+    EXPECT_EQ(Rodar(), (Lista{"[AtualizaPacotes] Pasta de pacotes sem a pasta do servidor: 'UPDATEPACK\\'"}));
+    EXPECT_TRUE(api.requests().empty());
+}
+
 TEST_F(OrvekUpdatePacoteTest, AddressCredentialsAreHiddenInMessages)
 {
     EXPECT_EQ(TOrvek_UpdatePacote::OcultarCredenciais("x https://eu:segredo@host/a.zip (http://h/b)"),
