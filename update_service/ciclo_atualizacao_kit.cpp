@@ -1,13 +1,13 @@
 // The real service program's stage collaborator: see ciclo_atualizacao_kit.h.
 //
-// Wired in this build: the application log and its mail (TRoboLog, with
+// Every stage is wired: the application log and its mail (TRoboLog, with
 // ExtraTextoLogEmail), the updater hand-over (TAtualizarVersaoAPP with the
 // version-check client), the data module (configuration, connection with table
 // creation, connection parameters, station stamps with the machine identity,
 // cadsys, installation rows, disconnect), the product updates
 // (TAtualizaVeltraPDV), the back-office server folder (TVeltraUtil), the
-// station report (TEnviarEstacao) and executable versions. Not wired yet,
-// waiting for its module: the packages.
+// station report (TEnviarEstacao), the packages (TOrvek_UpdatePacote) and
+// executable versions.
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <stdexcept>
@@ -23,6 +23,7 @@
 #include "platform/win_path.h"
 #include "update_service/atualiza_veltra_pdv.h"
 #include "update_service/enviar_estacao.h"
+#include "update_service/orvek_update_pacote.h"
 #include "update_service/texto_ciclo.h"
 
 namespace {
@@ -151,10 +152,6 @@ void TCicloAtualizacaoKit::EnviarEstacao(const TDadosEnvioEstacao& pDados)
     envio.enviar();
 }
 
-std::vector<std::string> TCicloAtualizacaoKit::AtualizaPacotes()
-{
-    // Reported as the package stage's own error, not as an escaping one.
-    return {"Atualiza Pacotes: etapa não disponível nesta versão do serviço"};
-}
+std::vector<std::string> TCicloAtualizacaoKit::AtualizaPacotes() { return TOrvek_UpdatePacote::ExecutarEtapa(); }
 
 void TCicloAtualizacaoKit::Desconectar() { FDMDados.Desconectar(); }

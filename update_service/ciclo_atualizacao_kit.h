@@ -1,9 +1,6 @@
 // TCicloAtualizacaoKit: the stage collaborator of the real service program,
-// wired to the modules of the kit that this build contains. It owns the data
-// module, so the module exists before the service object. A stage whose module
-// is not part of the build is not wired and never pretends success: it raises
-// (or, for the packages, returns) "etapa não disponível nesta versão do
-// serviço", which the cycle reports under the stage's tag.
+// wired to the kit's modules (the list is in ciclo_atualizacao_kit.cpp). It
+// owns the data module, so the module exists before the service object.
 #pragma once
 
 #include <functional>

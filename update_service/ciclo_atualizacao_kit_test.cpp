@@ -1,6 +1,5 @@
 // Tests of the real program's stage collaborator: one cycle on a real SQLite
-// Config.db through the data module, with the stages that are not wired
-// reported, never passed as done.
+// Config.db through the data module and every wired stage.
 #include "update_service/ciclo_atualizacao_kit.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +49,7 @@ protected:
     orvek::platform::EventLoop loop{std::make_shared<orvek::testing::FakeLoopClock>()};
 };
 
-TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsStampsTheStationAndReportsWhatIsNotWired)
+TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsStampsTheStationAndRunsEveryStage)
 {
     const fs::path ini = root.native(TOrvek_UpdateConfig::kConfigIni);
     ASSERT_TRUE(orvek::platform::iniWriteString(ini, "Geral", "Banco", "1").ok());
@@ -70,11 +69,12 @@ TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsStampsTheStationAndReports
     // The product stage runs for real: without a CNPJ it says so under its tag.
     EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPDV][ERRO] Atualiza PDV\r\n"
                             "Informe o CNPJ para atualizar"));
-    // What is not wired says so under its stage, and the cycle still closes.
-    EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPacotes][ERRO] Atualiza Pacotes\r\n"
-                            "Atualiza Pacotes: etapa não disponível nesta versão do serviço"));
+    // The package stage runs too: its synchronisation cannot log in to the
+    // update API (nothing listens there), which ends the cycle after the
+    // closing steps, as an escaping error.
     EXPECT_FALSE(AlgumLogTem("Ponto Aproximado do Local: Grava"));
-    EXPECT_FALSE(AlgumLogTem("[Executar][ERRO]"));
+    EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [Executar][ERRO] Fechando conexão com Banco de Dados\r\n"
+                            "[LoginService/Login]"));
     EXPECT_FALSE(ciclo.DMDados().FDConx.connected());
     // Every entry carries the station header of the application log.
     for (const std::string& log : Logs())
