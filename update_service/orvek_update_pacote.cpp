@@ -108,13 +108,6 @@ std::vector<std::string> TOrvek_UpdatePacote::ExecutarEtapa()
 
 void TOrvek_UpdatePacote::AtualizaPacotes()
 {
-    // Without the back-office server folder there is no shared package folder
-    // ("UPDATEPACK\" alone): nothing can be stored or installed.
-    const std::string pasta = TOrvek_UpdateConfig::GetInstance().PastaAtualiza();
-    if (!orvek::platform::toNativePath(pasta)) {
-        FMsqErro.push_back("[AtualizaPacotes] Pasta de pacotes sem a pasta do servidor: '" + pasta + "'");
-        return;
-    }
     if (TOrvek_UpdateConfig::GetInstance().Origem() == 0)
         AtualizaPacotesAPI();
     AtualizaPacotesLocal();

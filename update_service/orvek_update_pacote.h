@@ -55,8 +55,6 @@ public:
     // installs (AtualizaPacotesLocal). Raises what the synchronisation raises
     // (log-in refused or without token, the list call, a database error): the
     // installation is then skipped. Every other failure is a line in MsqErro.
-    // A package folder that is not an absolute path (no back-office server
-    // folder was found) gives one line and does nothing else.
     // Blocks for the API calls, downloads, copies and database work.
     void AtualizaPacotes();
 

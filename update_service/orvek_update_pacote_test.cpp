@@ -262,12 +262,19 @@ TEST_F(OrvekUpdatePacoteTest, OriginLocalNetworkMakesNoRequestAndInstallsFromThe
     EXPECT_FALSE(std::filesystem::exists(root.native(kDestino)));
 }
 
-TEST_F(OrvekUpdatePacoteTest, NoSharedFolderIsReportedAndNothingIsDone)
+// Without the back-office server folder the package folder is "UPDATEPACK\"
+// alone: each package says where it could not be put.
+TEST_F(OrvekUpdatePacoteTest, APackageFolderWithoutTheServerFolderIsNamedInTheLines)
 {
     Pacotes({Pacote(1, 1, "Bom", "bom.zip")});
+    Servir("bom.zip", Zip({{"c.txt", "c"}}));
     TOrvek_UpdateConfig::GetInstance().SetPastaAtualiza("UPDATEPACK\\");
-    EXPECT_EQ(Rodar(), (Lista{"[AtualizaPacotes] Pasta de pacotes sem a pasta do servidor: 'UPDATEPACK\\'"}));
-    EXPECT_TRUE(api.requests().empty());
+    const Lista erros = Rodar();
+    ASSERT_EQ(erros.size(), 2u) << ::testing::PrintToString(erros);
+    EXPECT_EQ(erros[0], "[AtualizaPacoteBD] Não possível mover o arquivo: " + TOrvek_UpdatePacote::PastaTemp() +
+                            "bom.zip para: UPDATEPACK\\Bom\\bom.zip");
+    EXPECT_TRUE(Linhas("SELECT id FROM orvekupdate_pacote").empty());
+    EXPECT_TRUE(TrabalhoVazio());
 }
 
 TEST_F(OrvekUpdatePacoteTest, AddressCredentialsAreHiddenInMessages)
