@@ -343,7 +343,10 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
     const std::string S = TOrvek_UpdateConfig::GetInstance().PastaAtualiza() + P.descricao + "\\" + P.url;
     if (!orvek::platform::fileExists(S))
         throw std::runtime_error("[AtualizaPacoteLocal] Arquivo não contrato em: " + S);
-    const std::string U = PastaTemp() + P.descricao + "\\";
+    // The unpack folder; "_unzip" is added when it would take the name of the
+    // ZIP beside it (a descricao equal to the file name, in any letter case).
+    const std::string U =
+        PastaTemp() + P.descricao + (Maiusculas(P.descricao) == Maiusculas(P.url) ? "_unzip\\" : "\\");
     TLimpezaTemp limpeza(T, U);
 
     if (!TManipularArquivos::CopiarArquivo(S, T, TModoCopia::mDeleteForced))

@@ -21,7 +21,8 @@
 //   <descricao>\<ZIP name>.sig        its signature (when a public key is set)
 //   <descricao>\<descricao, blanks as "_">.ini   [Pacote] Versao of that ZIP
 // Work folder: the temporary folder + "Orvek_Update\", with one unpack folder
-// <descricao>\ per package being installed.
+// <descricao>\ per package being installed (<descricao>_unzip\ when descricao
+// is the ZIP's own name).
 //
 // Safety rules on top of the package rules:
 // - descricao, the ZIP name (the part of url after its last "/") and

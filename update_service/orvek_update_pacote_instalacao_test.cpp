@@ -93,6 +93,15 @@ TEST_F(OrvekUpdatePacoteInstalacaoTest, CriarFalseWithoutVersionFileInstallsNoth
     EXPECT_EQ(Arquivos(kPastaBom).size(), 2u);
 }
 
+TEST_F(OrvekUpdatePacoteInstalacaoTest, ANameEqualToTheZipNameIsInstalled)
+{
+    Pacotes({Pacote(1, 1, "Tabela.ZIP", "tabela.zip")});
+    Servir("tabela.zip", Zip({{"c.txt", "c"}}));
+    EXPECT_EQ(Rodar(), Lista{});
+    EXPECT_EQ(Arquivos(kDestino).at("c.txt"), "c");
+    EXPECT_TRUE(TrabalhoVazio());
+}
+
 TEST_F(OrvekUpdatePacoteInstalacaoTest, AZipWithOnlyASubFolderCopiesNothingButIsStillRecorded)
 {
     Pacotes({Pacote(1, 1, "Bom", "bom.zip")});
