@@ -277,6 +277,16 @@ TEST_F(OrvekUpdatePacoteTest, APackageFolderWithoutTheServerFolderIsNamedInTheLi
     EXPECT_TRUE(TrabalhoVazio());
 }
 
+TEST_F(OrvekUpdatePacoteTest, AnAbsoluteDownloadPathIsFetchedAsItStands)
+{
+    Pacotes({Pacote(1, 1, "Abs", api.url("/ftp/outro/abs.zip"))});
+    api.serveFile("outro/abs.zip", Zip({{"c.txt", "c"}}));
+    EXPECT_EQ(Rodar(), Lista{});
+    EXPECT_EQ(api.requestsTo("/ftp/outro/abs.zip").size(), 1u);
+    EXPECT_EQ(Linhas("SELECT arquivo FROM orvekupdate_pacote"), (Tabela{{"abs.zip"}}));
+    EXPECT_EQ(Arquivos(kDestino).at("c.txt"), "c");
+}
+
 TEST_F(OrvekUpdatePacoteTest, AddressCredentialsAreHiddenInMessages)
 {
     EXPECT_EQ(TOrvek_UpdatePacote::OcultarCredenciais("x https://eu:segredo@host/a.zip (http://h/b)"),
