@@ -26,7 +26,7 @@ esac
 
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then
-    exec sudo ORVEK_ROOT="$root" "$0" "$@"
+    exec sudo env ORVEK_ROOT="$root" ORVEK_BUILD_DIR="${ORVEK_BUILD_DIR:-}" "$repo/scripts/demo.sh" "$@"
   fi
   echo "demo: installing and starting a service needs root (run as root or install sudo)" >&2
   exit 1
