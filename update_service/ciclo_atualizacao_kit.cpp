@@ -38,12 +38,14 @@ TAtualizarVersaoAPP::Dependencias DependenciasEntrega(const std::function<void(b
     d.ExisteAtualizacao = [](const std::string& pSistema, const std::string& pVersao) {
         return TServiceVersaoSistema::ExisteAtualizacao(pSistema, pVersao);
     };
-    // The updater takes only absolute paths, so it starts in the service's
-    // own working folder ("/") instead of the kit's folder.
-    d.IniciarDesanexado = [](const std::string& pExe, const std::vector<std::string>& pArgs, const std::string&) {
+    // The updater runs in the kit's folder, as it would on Windows.
+    d.IniciarDesanexado = [](const std::string& pExe, const std::vector<std::string>& pArgs, const std::string& pPasta) {
         std::vector<std::string> argv = {pExe};
         argv.insert(argv.end(), pArgs.begin(), pArgs.end());
-        auto iniciado = orvek::platform::startDetached(argv);
+        const auto pasta = orvek::platform::toNativePath(pPasta);
+        if (!pasta)
+            return "pasta de trabalho inválida: " + pPasta;
+        auto iniciado = orvek::platform::startDetachedIn(argv, pasta->string());
         return iniciado ? std::string() : iniciado.status().message();
     };
     d.RelatarStatus = [&pRelatar](bool pEnviarEmail) {
