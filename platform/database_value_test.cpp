@@ -45,8 +45,9 @@ TEST(DatabaseValueTest, TimestampTextRoundTrips)
         SCOPED_TRACE(row.text);
         DateTime out = -1;
         EXPECT_EQ(parseTimestamp(row.text, out), row.ok);
-        if (row.ok && std::string(row.text).size() > 10)
+        if (row.ok && std::string(row.text).size() > 10) {
             EXPECT_EQ(formatTimestamp(out), "2026-12-21 20:05:09.123");
+        }
     }
 }
 

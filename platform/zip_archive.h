@@ -25,7 +25,9 @@ Status createZip(const std::filesystem::path& zipFile, const std::vector<std::fi
 // over its target, so a running program is never opened for writing and a
 // failure leaves no partial file (files already in place stay). A replaced
 // file keeps its permission bits; a new one takes the entry's (Unix archives)
-// or 0644 (0444 when a Windows entry is read-only). The entry's time becomes
+// or 0644 (0444 when a Windows entry is read-only), less the process umask and
+// never writable by others (an entry of 0666 under umask 022 gives 0644); an
+// entry without permission bits gives 0644. The entry's time becomes
 // the file's modification time. Names are matched against existing files
 // ignoring case, as on Windows. File operations go through fileOperations().
 Status extractZip(const std::filesystem::path& zipFile, const std::filesystem::path& destFolder);

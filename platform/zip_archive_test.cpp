@@ -145,6 +145,36 @@ TEST_F(ZipArchiveTest, ReplacesExistingFilesKeepingTheirModeAndMeetingThemIgnori
     EXPECT_EQ(readFile(dest / "outro.txt"), "fica");
 }
 
+// An archive made by a careless tool can carry 0666 or 0777: a new file
+// never becomes writable by others and follows the process umask.
+TEST_F(ZipArchiveTest, NewFilesTakeTheEntryModeLessTheUmaskAndNeverWorldWritable)
+{
+    struct Case {
+        unsigned umaskBits;
+        zip_uint8_t opsys;
+        zip_uint32_t attributes;
+        unsigned expected;
+    } cases[] = {
+        {022, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0666) << 16, 0644},
+        {022, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0777) << 16, 0755},
+        {022, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG) << 16, 0644}, // no permission bits
+        {027, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0775) << 16, 0750},
+        {000, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0666) << 16, 0664},
+        {077, ZIP_OPSYS_DOS, 0x20, 0600},
+    };
+    const mode_t saved = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umaskBits << " entry " << c.attributes);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        ::umask(mode_t(c.umaskBits));
+        buildZip(zipFile, {{"precos.csv", "1;2", c.opsys, c.attributes}});
+        ASSERT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
+        EXPECT_EQ(fs::status(dest / "precos.csv").permissions() & fs::perms::all, fs::perms(c.expected));
+    }
+    ::umask(saved);
+}
+
 TEST_F(ZipArchiveTest, RefusesConflictsWithTheFolderBeforeWriting)
 {
     struct Case {

@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +15,33 @@ namespace orvek::platform {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The process umask, read without changing it where Linux shows it
+// (/proc/self/status); otherwise set and put back at once.
+unsigned processUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) {
+            try {
+                return unsigned(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return unsigned(mask) & 0777;
+}
+
+// The mode of a new file from an entry: the entry's permission bits (0644
+// when it carries none) less the umask, and never writable by everyone.
+unsigned newFileMode(unsigned entryBits, unsigned umaskBits)
+{
+    const unsigned bits = entryBits != 0 ? entryBits : 0644;
+    return bits & ~umaskBits & ~unsigned(S_IWOTH) & 0777;
+}
 
 std::string asciiLower(std::string text)
 {
@@ -89,6 +118,7 @@ Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
     TargetResolver resolver(destFolder);
     std::unordered_set<std::string> folders;
     std::unordered_map<std::string, std::size_t> fileAt; // target -> index in plan.files
+    const unsigned umaskBits = processUmask();
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -127,12 +157,10 @@ Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
         file.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         file.hasTime = (st.valid & ZIP_STAT_MTIME) != 0;
         file.mtime = st.mtime;
-        if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X) {
-            const unsigned bits = (attributes >> 16) & 0777;
-            file.mode = bits != 0 ? bits : 0644;
-        } else {
-            file.mode = (attributes & 0x01) ? 0444 : 0644;
-        }
+        if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X)
+            file.mode = newFileMode((attributes >> 16) & 0777, umaskBits);
+        else
+            file.mode = newFileMode((attributes & 0x01) ? 0444 : 0644, umaskBits);
         if (folders.count(target))
             return refuseEntry(name, target, "há uma pasta com o nome do arquivo");
         struct stat ts;

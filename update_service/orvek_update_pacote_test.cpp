@@ -166,7 +166,8 @@ TEST_F(OrvekUpdatePacoteTest, NamesThatAreNotOnePlainNameAreRefused)
     std::vector<nlohmann::json> lista;
     int id = 100;
     for (const Caso& c : casos) {
-        auto p = Pacote(++id, 1, "Pacote " + std::to_string(id), "p.zip");
+        ++id;
+        auto p = Pacote(id, 1, "Pacote " + std::to_string(id), "p.zip");
         p[c.campo] = c.valor;
         lista.push_back(p);
     }
