@@ -1,0 +1,318 @@
+// End-to-end test of the update cycle: the real service object and stage
+// wiring on a SQLite Config.db, a point-of-sale folder and the API double,
+// driven through whole cycles, checked by what a user finds afterwards.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/gerador_recurso_versao.h"
+#include "foundation/manipular_arquivos.h"
+#include "foundation/orvek_update_config.h"
+#include "foundation/recurso_versao_fixture.h"
+#include "platform/database_connection.h"
+#include "platform/database_value.h"
+#include "platform/date_time.h"
+#include "platform/ini_file.h"
+#include "testing/api_test_double.h"
+#include "testing/fake_loop_clock.h"
+#include "testing/scoped_orvek_root.h"
+#include "update_service/ciclo_atualizacao_kit.h"
+#include "update_service/orvek_sistemas_update_service.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orvek::testing::readFile;
+using orvek::testing::ScriptedResponse;
+using Tabela = std::vector<std::vector<std::string>>;
+
+constexpr const char* kCNPJ = "12345678000199";
+constexpr const char* kPastaPDV = "C:\\SISTEMAS\\PDVORVEK\\";
+constexpr const char* kProgramas = "C:\\SISTEMAS\\PDVORVEK\\PROGRAMS\\";
+constexpr const char* kExePDV = "C:\\SISTEMAS\\PDVORVEK\\PROGRAMS\\PDV.exe";
+constexpr const char* kPastaAtualiza = "C:\\REZ7\\VELTRA\\SERVER\\UPDATEPACK\\";
+constexpr const char* kDestino = "C:\\ORVEK\\TABELAS\\";
+constexpr const char* kExecutou = "C:\\ORVEK\\TABELAS\\executou";
+const orvek::platform::DateTime kDia = *orvek::platform::encodeDateTime({2026, 12, 21});
+
+class CicloE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TOrvek_UpdateConfig::ReleaseInstance();
+        api.configure(root);
+        // The point of sale: its DATA\PDV.INI names the back-office server
+        // folder (whose UPDATEPACK\ is the shared package folder) and its
+        // program is a real executable of version 3.0.0.1.
+        root.writeFile(std::string(kPastaPDV) + "DATA\\PDV.INI",
+                       "[GERAL]\r\nRETAGUARDA_PATH=C:\\REZ7\\VELTRA\\SERVER\\\r\n");
+        original = readFile(ORVEK_UPDATE_SERVICE_EXE);
+        ASSERT_FALSE(original.empty());
+        root.writeFile(kExePDV, original);
+
+        TOrvek_UpdateConfig& config = TOrvek_UpdateConfig::GetInstance();
+        config.SetBanco(1);
+        config.SetOrigem(0);
+        config.SetPathPDV(kPastaPDV);
+        ASSERT_TRUE(config.SetCNPJ(kCNPJ));
+        ASSERT_TRUE(config.GravarIni());
+
+        pacote = {{"id", 10},          {"versao", 2},           {"descricao", "Tabelas"},
+                  {"ativo", true},     {"caminho", kDestino},   {"url", "tabelas/tabelas_2.zip"},
+                  {"nr_arquivo", 1},   {"arq_versao", "versao.ini"}, {"arq_executar", "instalar.sh"},
+                  {"criar", true}};
+        zipTabelas = Zip("tabelas", {{"instalar.sh", "#!/bin/sh\necho instalar >> executou\n", true},
+                                     {"instalar2.sh", "#!/bin/sh\necho instalar2 >> executou\n", true},
+                                     {"tabela.txt", "tabela nova", false}});
+        auto versao = TGeradorRecursoVersao::Gerar({"PDV", "3.1.0.0"});
+        ASSERT_TRUE(versao);
+        pdvNovo = orvek::testing::elfComBloco(*versao).bytes;
+        Cenario({pacote});
+        api.serveFile("pdv/PDV_310.zip", Zip("pdv", {{"PDV.exe", pdvNovo, true}}));
+        api.serveFile("OrvekUpdate/Pacotes/tabelas/tabelas_2.zip", zipTabelas);
+
+        ASSERT_TRUE(servico.ServiceStart());
+    }
+    void TearDown() override { TOrvek_UpdateConfig::ReleaseInstance(); }
+
+    void Cenario(const std::vector<json>& pPacotes)
+    {
+        auto cenario = orvek::testing::ApiScenario::exampleDeploy();
+        cenario.versoesProduto = json::array({{{"Id", 7}, {"Sistema", "PDVORVEK"}, {"Versao", "3.1.0.0"},
+                                               {"CaminhoFTP", "pdv/PDV_310.zip"}, {"dt_inc", "2026-12-01T10:00:00"},
+                                               {"usu_inc", 1}, {"usu_alt", 1}}});
+        cenario.pacotes = pPacotes;
+        api.setScenario(cenario);
+    }
+
+    struct Entrada {
+        std::string nome, conteudo;
+        bool executavel;
+    };
+    // A ZIP of real files (so an entry keeps its exec bit).
+    std::string Zip(const std::string& pNome, const std::vector<Entrada>& pEntradas) const
+    {
+        const std::string pasta = "C:\\montagem\\" + pNome + "\\";
+        std::vector<std::string> arquivos;
+        for (const Entrada& e : pEntradas) {
+            const fs::path f = root.writeFile(pasta + e.nome, e.conteudo);
+            if (e.executavel)
+                ::chmod(f.c_str(), 0755);
+            arquivos.push_back(f.string());
+        }
+        const std::string zip = root.native(pasta + pNome + ".zip").string();
+        TManipularArquivos::CompactarArquivo(arquivos, zip);
+        return readFile(zip);
+    }
+
+    // One whole cycle at the given moment (the service's clock), as the
+    // timer's tick runs it.
+    void Ciclo(orvek::platform::DateTime pAgora)
+    {
+        agora = pAgora;
+        logAntes = Logs().size();
+        servico.Timer1Timer();
+    }
+    // Everything the application log holds, in file order.
+    std::string Logs() const
+    {
+        std::vector<fs::path> arquivos;
+        const fs::path raiz = root.native(TOrvekSistemasUpdateService::kPastaLog);
+        if (fs::exists(raiz))
+            for (const auto& f : fs::recursive_directory_iterator(raiz))
+                if (f.path().extension() == ".log")
+                    arquivos.push_back(f.path());
+        std::sort(arquivos.begin(), arquivos.end());
+        std::string texto;
+        for (const auto& a : arquivos)
+            texto += readFile(a);
+        return texto;
+    }
+    // What the last cycle logged.
+    std::string LogDoCiclo() const { return Logs().substr(logAntes); }
+
+    Tabela Linhas(const std::string& pSql) const
+    {
+        orvek::platform::DatabaseConnection con;
+        con.params().set("DriverID", "SQLite");
+        con.params().set("Database", TOrvekSistemasUpdateService::kConfigDb);
+        Tabela saida;
+        for (const auto& linha : con.execute(pSql).rows) {
+            std::vector<std::string> textos;
+            for (const auto& v : linha)
+                textos.push_back(orvek::platform::isNull(v) ? "<null>" : orvek::platform::valueAsString(v));
+            saida.push_back(textos);
+        }
+        return saida;
+    }
+    std::string Arquivo(const std::string& pArquivo) const { return readFile(root.native(pArquivo)); }
+    size_t Downloads() const
+    {
+        size_t n = 0;
+        for (const auto& r : api.requests())
+            n += r.path.rfind("/ftp/", 0) == 0 ? 1 : 0;
+        return n;
+    }
+    std::string Ini(const char* pSecao, const char* pChave) const
+    {
+        return orvek::platform::iniReadString(root.native(TOrvek_UpdateConfig::kConfigIni), pSecao, pChave, "<ausente>");
+    }
+    // The package's program runs detached: waits (bounded) for what it writes.
+    std::string AguardarExecucoes(const std::string& pEsperado) const
+    {
+        for (int i = 0; i < 200 && Arquivo(kExecutou) != pEsperado; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return Arquivo(kExecutou);
+    }
+
+    orvek::testing::ScopedOrvekRoot root;
+    orvek::testing::ApiTestDouble api;
+    orvek::platform::EventLoop loop{std::make_shared<orvek::testing::FakeLoopClock>()};
+    orvek::platform::DateTime agora = kDia + 8.0 / 24;
+    TCicloAtualizacaoKit kit;
+    TOrvekSistemasUpdateService servico{loop, kit, [this] { return agora; }};
+    json pacote;
+    std::string zipTabelas, pdvNovo, original;
+    size_t logAntes = 0;
+};
+
+TEST_F(CicloE2ETest, CyclesInstallOnceReportOnceADayAndFollowTheServersPackageList)
+{
+    const orvek::platform::DateTime dia = kDia;
+    const std::string hoje = orvek::platform::dateToStr(dia);
+
+    // (1) First cycle: the point of sale and the new package are installed,
+    // the package's program runs in its folder, the station is reported.
+    Ciclo(dia + 9.0 / 24);
+    EXPECT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
+    EXPECT_EQ(Arquivo(kExePDV), pdvNovo);
+    EXPECT_EQ(Arquivo(std::string(kProgramas) + "PDV.old"), original);
+    EXPECT_TRUE(fs::exists(root.native(std::string(kPastaAtualiza) + "PDVORVEK\\PDV_310.zip")));
+    EXPECT_EQ(Arquivo(std::string(kDestino) + "tabela.txt"), "tabela nova");
+    EXPECT_EQ(Arquivo(std::string(kDestino) + "versao.ini"), "[Pacote]\r\nVersao=2\r\n");
+    EXPECT_EQ(Arquivo(std::string(kPastaAtualiza) + "Tabelas\\tabelas_2.zip"), zipTabelas);
+    EXPECT_EQ(AguardarExecucoes("instalar\n"), "instalar\n");
+    EXPECT_EQ(Linhas("SELECT id, versao, ativo, arquivo, arq_executar, dt_alt IS NULL FROM orvekupdate_pacote"),
+              (Tabela{{"10", "2", "T", "tabelas_2.zip", "instalar.sh", "1"}}));
+    EXPECT_EQ(Linhas("SELECT descricao, arquivo, destino, arq_versao FROM orvekupdate_atualizacao ORDER BY id"),
+              (Tabela{{"PDVORVEK", "PDV.exe", kProgramas, "3.0.0.1"}, {"Tabelas", "versao.ini", kDestino, "2"}}));
+    EXPECT_EQ(Linhas("SELECT emuso, inicio_trabalho IS NOT NULL, fim_trabalho IS NOT NULL FROM orvekupdate_estacao"),
+              (Tabela{{"N", "1", "1"}}));
+    auto relatorios = api.stationReports();
+    ASSERT_EQ(relatorios.size(), 1u);
+    EXPECT_EQ(relatorios[0]["empresa_cnpj"], kCNPJ);
+    EXPECT_EQ(relatorios[0]["config_pdv"], kPastaPDV);
+    EXPECT_EQ(relatorios[0]["config_pasta_atualiza"], kPastaAtualiza);
+    EXPECT_EQ(Ini("Estacao", "Data"), hoje);
+    EXPECT_EQ(Ini("Geral", "FalhaSQLite"), "<ausente>");
+    const size_t downloads = Downloads();
+    EXPECT_EQ(downloads, 2u);
+
+    // (2) Second cycle of the day, unchanged list and product: nothing is
+    // fetched or installed again, no second report.
+    Ciclo(dia + 10.0 / 24);
+    EXPECT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
+    EXPECT_EQ(Downloads(), downloads);
+    EXPECT_EQ(api.stationReports().size(), 1u);
+    EXPECT_EQ(api.requestsTo("/api/VersaoSistema/Dados").size(), 2u);
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM orvekupdate_atualizacao"), (Tabela{{"2"}}));
+    EXPECT_EQ(Linhas("SELECT dt_alt IS NULL FROM orvekupdate_pacote"), (Tabela{{"1"}}));
+
+    // (3) Next day, only arq_executar changed on the server: the row follows,
+    // nothing is downloaded or reinstalled; the day's report goes out.
+    pacote["arq_executar"] = "instalar2.sh";
+    Cenario({pacote});
+    Ciclo(dia + 1 + 9.0 / 24);
+    EXPECT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
+    EXPECT_EQ(Linhas("SELECT arq_executar, dt_alt IS NOT NULL FROM orvekupdate_pacote"),
+              (Tabela{{"instalar2.sh", "1"}}));
+    EXPECT_EQ(Downloads(), downloads);
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM orvekupdate_atualizacao"), (Tabela{{"2"}}));
+    EXPECT_EQ(api.stationReports().size(), 2u);
+    EXPECT_EQ(Ini("Estacao", "Data"), orvek::platform::dateToStr(dia + 1));
+
+    // (4) Deactivated on the server: the row says so; nothing is removed.
+    pacote["ativo"] = false;
+    Cenario({pacote});
+    Ciclo(dia + 1 + 10.0 / 24);
+    EXPECT_EQ(Linhas("SELECT ativo FROM orvekupdate_pacote"), (Tabela{{"F"}}));
+    EXPECT_EQ(Arquivo(std::string(kDestino) + "tabela.txt"), "tabela nova");
+    EXPECT_EQ(Downloads(), downloads);
+
+    // (5) Active again while this station's copy is gone (as on a second
+    // station): installed from the shared package folder, no download, and
+    // the changed program is the one that runs.
+    pacote["ativo"] = true;
+    Cenario({pacote});
+    fs::remove_all(root.native(kDestino));
+    Ciclo(dia + 1 + 11.0 / 24);
+    EXPECT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
+    EXPECT_EQ(Downloads(), downloads);
+    EXPECT_EQ(Arquivo(std::string(kDestino) + "tabela.txt"), "tabela nova");
+    EXPECT_EQ(AguardarExecucoes("instalar2\n"), "instalar2\n");
+    EXPECT_EQ(Linhas("SELECT descricao FROM orvekupdate_atualizacao ORDER BY id"),
+              (Tabela{{"PDVORVEK"}, {"Tabelas"}, {"Tabelas"}}));
+
+    // (6) A package whose ZIP is not on the download area: its lines are
+    // mailed under the package stage, the next package is installed.
+    auto falta = pacote;
+    falta["id"] = 30, falta["descricao"] = "Falta", falta["url"] = "falta.zip", falta["caminho"] = "C:\\ORVEK\\FALTA\\";
+    auto bom = pacote;
+    bom["id"] = 40, bom["descricao"] = "Bom", bom["url"] = "bom.zip", bom["caminho"] = "C:\\ORVEK\\BOM\\";
+    bom["arq_executar"] = "";
+    Cenario({pacote, falta, bom});
+    api.serveFile("OrvekUpdate/Pacotes/bom.zip", Zip("bom", {{"b.txt", "b", false}}));
+    Ciclo(dia + 1 + 12.0 / 24);
+    EXPECT_NE(LogDoCiclo().find("Ponto Aproximado do Local: [AtualizaPacotes][ERRO] Atualiza Pacotes\r\n"
+                                "HTTP/1.1 404 Not Found (falta.zip)\r\n"
+                                "[AtualizaPacoteBD] não foi possivel baixar pacote: falta.zip"),
+              std::string::npos)
+        << LogDoCiclo();
+    EXPECT_NE(LogDoCiclo().find("Timer Tempo: 30min\r\nTimer Status: Off\r\n"), std::string::npos);
+    EXPECT_EQ(Arquivo("C:\\ORVEK\\BOM\\b.txt"), "b");
+    EXPECT_FALSE(fs::exists(root.native("C:\\ORVEK\\FALTA\\")));
+    EXPECT_EQ(Linhas("SELECT id FROM orvekupdate_pacote ORDER BY id"), (Tabela{{"10"}, {"40"}}));
+    EXPECT_EQ(Linhas("SELECT emuso FROM orvekupdate_estacao"), (Tabela{{"N"}}));
+}
+
+TEST_F(CicloE2ETest, AnEmptyTokenEndsTheCycleAfterTheEndStampAndItsReportNamesTheClosingStage)
+{
+    const orvek::platform::DateTime dia = kDia;
+    Ciclo(dia + 9.0 / 24);
+    ASSERT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
+    const Tabela fimAntes = Linhas("SELECT fim_trabalho FROM orvekupdate_estacao");
+
+    // (7) Every log-in of this cycle answers an empty token: the products have
+    // nothing to install, the package stage raises and ends the cycle.
+    api.scriptAlways("/api/LoginService/Login", ScriptedResponse::wrapped(""));
+    fs::remove_all(root.native(kDestino));
+    Ciclo(dia + 10.0 / 24);
+    const std::string log = LogDoCiclo();
+    EXPECT_NE(log.find("Ponto Aproximado do Local: [Executar][ERRO] Fechando conexão com Banco de Dados\r\n"
+                       "Não foi possivel buscar o token do servidor remoto"),
+              std::string::npos)
+        << log;
+    // The installation was skipped; the end stamp was still written.
+    EXPECT_FALSE(fs::exists(root.native(kDestino)));
+    const Tabela fimDepois = Linhas("SELECT emuso, fim_trabalho IS NOT NULL, fim_trabalho FROM orvekupdate_estacao");
+    ASSERT_EQ(fimDepois.size(), 1u);
+    EXPECT_EQ(fimDepois[0][0], "N");
+    EXPECT_EQ(fimDepois[0][1], "1");
+    EXPECT_NE(fimDepois[0][2], fimAntes.at(0).at(0));
+    EXPECT_FALSE(kit.DMDados().FDConx.connected());
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM orvekupdate_atualizacao"), (Tabela{{"2"}}));
+}
+
+} // namespace
