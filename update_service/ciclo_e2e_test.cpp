@@ -169,6 +169,12 @@ protected:
     {
         return orvek::platform::iniReadString(root.native(TOrvek_UpdateConfig::kConfigIni), pSecao, pChave, "<ausente>");
     }
+    // Nothing is left in the work folder (temporary folder + "Orvek_Update\").
+    bool TrabalhoVazio() const
+    {
+        const auto pasta = root.native(TManipularArquivos::GetPastaTemp() + "Orvek_Update\\");
+        return !fs::exists(pasta) || fs::is_empty(pasta);
+    }
     // The package's program runs detached: waits (bounded) for what it writes.
     std::string AguardarExecucoes(const std::string& pEsperado) const
     {
@@ -215,8 +221,14 @@ TEST_F(CicloE2ETest, CyclesInstallOnceReportOnceADayAndFollowTheServersPackageLi
     EXPECT_EQ(relatorios[0]["empresa_cnpj"], kCNPJ);
     EXPECT_EQ(relatorios[0]["config_pdv"], kPastaPDV);
     EXPECT_EQ(relatorios[0]["config_pasta_atualiza"], kPastaAtualiza);
+    EXPECT_EQ(relatorios[0]["versao_pdv"], "3.0.0.1");   // as found before the update
+    EXPECT_EQ(relatorios[0]["dt_iniciado"], "2026-12-21T08:00:00");
+    EXPECT_NE(relatorios[0]["config_ini"].get<std::string>().find("[Estacao]"), std::string::npos);
     EXPECT_EQ(Ini("Estacao", "Data"), hoje);
     EXPECT_EQ(Ini("Geral", "FalhaSQLite"), "<ausente>");
+    EXPECT_EQ(Ini("Geral", "Banco"), "1");
+    EXPECT_NE(Ini("Geral", "CNPJ"), kCNPJ);   // kept scrambled
+    EXPECT_TRUE(TrabalhoVazio());
     const size_t downloads = Downloads();
     EXPECT_EQ(downloads, 2u);
 
@@ -241,6 +253,8 @@ TEST_F(CicloE2ETest, CyclesInstallOnceReportOnceADayAndFollowTheServersPackageLi
     EXPECT_EQ(Downloads(), downloads);
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM orvekupdate_atualizacao"), (Tabela{{"2"}}));
     EXPECT_EQ(api.stationReports().size(), 2u);
+    // The report carries the version this cycle found installed.
+    EXPECT_EQ(api.stationReports().at(1)["versao_pdv"], "3.1.0.0");
     EXPECT_EQ(Ini("Estacao", "Data"), orvek::platform::dateToStr(dia + 1));
 
     // (4) Deactivated on the server: the row says so; nothing is removed.
@@ -285,6 +299,7 @@ TEST_F(CicloE2ETest, CyclesInstallOnceReportOnceADayAndFollowTheServersPackageLi
     EXPECT_FALSE(fs::exists(root.native("C:\\ORVEK\\FALTA\\")));
     EXPECT_EQ(Linhas("SELECT id FROM orvekupdate_pacote ORDER BY id"), (Tabela{{"10"}, {"40"}}));
     EXPECT_EQ(Linhas("SELECT emuso FROM orvekupdate_estacao"), (Tabela{{"N"}}));
+    EXPECT_TRUE(TrabalhoVazio());
 }
 
 TEST_F(CicloE2ETest, AnEmptyTokenEndsTheCycleAfterTheEndStampAndItsReportNamesTheClosingStage)
