@@ -1,6 +1,7 @@
 // ApiScenario::fromFile/fromJson: the scenario file of the API test double
 // (format in docs/api.md), with ZIP files built in memory from their entries.
 #include "testing/api_test_double.h"
+#include "testing/programa_com_versao.h"
 
 #include <zip.h>
 
@@ -63,10 +64,23 @@ std::string buildZip(const json& entries, const std::string& where)
     // Discarded on every early exit; zip_close takes it over on success.
     std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, zip_discard);
     for (const auto& [name, contents] : entries.items()) {
-        if (!contents.is_string())
-            bad(where + "." + name, "must be a text");
+        // A text is the entry's contents; {"versao": "A.B.C.D"} a program file
+        // of that version (see programa_com_versao.h).
+        std::string data;
+        if (contents.is_string()) {
+            data = contents.get<std::string>();
+        } else if (contents.is_object() && contents.size() == 1 && contents.contains("versao") &&
+                   contents["versao"].is_string()) {
+            const std::string base = name.substr(name.find_last_of('/') + 1);
+            try {
+                data = programaComVersao(base.substr(0, base.rfind('.')), contents["versao"].get<std::string>());
+            } catch (const std::runtime_error& e) {
+                bad(where + "." + name, e.what());
+            }
+        } else {
+            bad(where + "." + name, "must be a text or {\"versao\": \"A.B.C.D\"}");
+        }
         // The data must outlive zip_close; the archive frees this copy.
-        const std::string& data = contents.get_ref<const std::string&>();
         void* copy = std::malloc(data.size() ? data.size() : 1);
         if (!copy)
             bad(where + "." + name, "out of memory");
