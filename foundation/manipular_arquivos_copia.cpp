@@ -11,6 +11,7 @@
 #include "foundation/manipular_arquivos_lista.h"
 #include "platform/date_time.h"
 #include "platform/file_operations.h"
+#include "platform/text_trim.h"
 #include "platform/win_path.h"
 
 namespace TManipularArquivos {
@@ -33,16 +34,6 @@ std::string trocarExtensao(const std::string& nome, const std::string& extensao)
     if (ponto != std::string::npos && (barra == std::string::npos || ponto > barra))
         return nome.substr(0, ponto) + extensao;
     return nome + extensao;
-}
-
-std::string trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 // The copy every mode ends with: no overwriting, and any failure gets one text.
@@ -181,7 +172,7 @@ bool ApagarArquivo(const std::string& pNomeFile, int32_t pTentativas, int32_t pS
 bool ApagarArqExt(const std::string& mPasta, const std::string& mExtensao)
 {
     try {
-        std::string pasta = trim(mPasta);
+        std::string pasta = orvek::platform::trimmed(mPasta);
         const char separador = !pasta.empty() && pasta.front() == '/' ? '/' : '\\';
         if (pasta.empty() || (pasta.back() != '\\' && pasta.back() != '/'))
             pasta += separador;
@@ -202,7 +193,7 @@ bool ApagarArqExt(const std::string& mPasta, const std::string& mExtensao)
 bool LimpaArvorePasta(std::intptr_t /*hHandle*/, const std::string& sPath)
 {
     try {
-        std::string caminho = trim(sPath);
+        std::string caminho = orvek::platform::trimmed(sPath);
         if (!orvek::platform::directoryExists(caminho))
             return false;
         if (!caminho.empty() && caminho.back() == '\\')

@@ -7,22 +7,13 @@
 
 #include "foundation/manipular_arquivos_info.h"
 #include "platform/file_mask.h"
+#include "platform/text_trim.h"
 #include "platform/win_path.h"
 
 namespace TManipularArquivos {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 // Delphi's ExtractFileExt: from the last point, "" when there is none.
 std::string extensao(const std::string& nome)
@@ -35,11 +26,11 @@ std::string extensao(const std::string& nome)
 
 bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::vector<TArquivo>& ArqEncontrados)
 {
-    if (trim(Extensao).empty())
+    if (orvek::platform::trimmed(Extensao).empty())
         return false;
     const std::string mascara = Extensao == "*" ? std::string("*.*") : Extensao;
     try {
-        std::string pasta = trim(Pasta);
+        std::string pasta = orvek::platform::trimmed(Pasta);
         if (!pasta.empty() && pasta.back() != '\\' && pasta.back() != '/')
             pasta += pasta.front() == '/' ? '/' : '\\'; // a native path keeps native separators
         // The mask may carry folder parts ("sub\*.log"), as a Windows search does.

@@ -7,6 +7,7 @@
 
 #include "platform/date_time.h"
 #include "platform/file_operations.h"
+#include "platform/text_trim.h"
 #include "platform/win_path.h"
 
 namespace TManipularArquivos {
@@ -14,16 +15,6 @@ namespace fs = std::filesystem;
 using orvek::platform::fileOperations;
 
 namespace {
-
-std::string trim(const std::string& s)
-{
-    std::size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 } // namespace
 
@@ -57,7 +48,7 @@ bool RenomearPasta(const std::string& POld, const std::string& PNova)
 
 std::string InsereBarraPasta(const std::string& aPasta)
 {
-    std::string pasta = trim(aPasta);
+    std::string pasta = orvek::platform::trimmed(aPasta);
     if (pasta.empty() || pasta.back() != '\\')
         pasta += '\\';
     return pasta;
@@ -65,7 +56,7 @@ std::string InsereBarraPasta(const std::string& aPasta)
 
 std::string CriarSubPastaData(const std::string& pPath)
 {
-    std::string pasta = trim(pPath);
+    std::string pasta = orvek::platform::trimmed(pPath);
     if (!pasta.empty() && pasta.back() != '\\')
         pasta += '\\';
     pasta += orvek::platform::formatDateTime("yyyy\"\\\"mm\"\\\"dd\"\\\"", orvek::platform::nowDateTime());

@@ -8,20 +8,13 @@
 
 #include "platform/process_launcher.h"
 #include "platform/process_table.h"
+#include "platform/text_case.h"
 #include "platform/win_path.h"
 
 namespace TOrvekUtil {
 namespace {
 namespace fs = std::filesystem;
 using namespace orvek::platform;
-
-std::string maiusculasAscii(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string aparado(const std::string& s)
 {
@@ -34,7 +27,7 @@ std::string aparado(const std::string& s)
 
 bool ehRoteiro(const fs::path& arquivo)
 {
-    const std::string ext = maiusculasAscii(arquivo.extension().string());
+    const std::string ext = asciiUpper(arquivo.extension().string());
     return ext == ".BAT" || ext == ".CMD" || ext == ".SH";
 }
 
@@ -100,12 +93,12 @@ int32_t FinalizarProcesso(const std::string& ExeFileName)
 {
     if (ExeFileName.empty() || ExeFileName.find_first_of("/\\") != std::string::npos)
         return 0;
-    const std::string alvo = maiusculasAscii(ExeFileName);
+    const std::string alvo = asciiUpper(ExeFileName);
     const int proprio = currentProcessId();
     bool incluiProprio = false;
     int32_t resultado = 0;
     for (const ProcessEntry& p : listProcesses()) {
-        if (maiusculasAscii(fileNameOf(p.argv0)) != alvo && maiusculasAscii(fileNameOf(p.exePath)) != alvo)
+        if (asciiUpper(fileNameOf(p.argv0)) != alvo && asciiUpper(fileNameOf(p.exePath)) != alvo)
             continue;
         if (p.pid == proprio) {
             incluiProprio = true;   // ended last, or the others would live on

@@ -2,6 +2,7 @@
 #include "foundation/orvek_util_texto.h"
 
 #include "platform/date_time.h"
+#include "platform/text_case.h"
 #include "platform/text_codec.h"
 #include "platform/text_trim.h"
 
@@ -9,16 +10,9 @@ namespace TOrvekUtil {
 
 namespace {
 
+using orvek::platform::asciiUpper;
 using orvek::platform::utf16ToUtf8;
 using orvek::platform::utf8ToUtf16;
-
-std::string asciiUpper(std::string pTexto)
-{
-    for (char& c : pTexto)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return pTexto;
-}
 
 std::string replaceAll(const std::string& pTexto, const std::string& pDe, const std::string& pPara)
 {

@@ -9,20 +9,13 @@
 
 #include "platform/service_control.h"
 #include "platform/service_registry.h"
+#include "platform/text_case.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
 namespace {
 
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string runSwitchName() { return upper(std::string(kServiceRunSwitch.substr(1))); }
+std::string runSwitchName() { return asciiUpper(std::string(kServiceRunSwitch.substr(1))); }
 
 } // namespace
 
@@ -34,7 +27,7 @@ std::optional<std::vector<std::string>> ServiceHost::parseSwitches(const std::ve
     for (const std::string& a : args) {
         if (a.size() < 2 || (a[0] != '/' && a[0] != '-'))
             return std::nullopt;
-        out.push_back(upper(a.substr(1)));
+        out.push_back(asciiUpper(a.substr(1)));
     }
     return out;
 }

@@ -13,6 +13,8 @@
 #include "foundation/verificador_assinatura.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/deploy_settings.h"
+#include "platform/http_request.h"
+#include "platform/text_trim.h"
 #include "platform/win_path.h"
 #include "update_service/api/api_contratos.h"
 #include "update_service/restauracao_copia.h"
@@ -22,16 +24,6 @@ using orvek::platform::DateTime;
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-std::string Aparar(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
 
 // The folder part of a Windows-form path, with its final backslash.
 std::string PastaDe(const std::string& pArquivo)
@@ -109,7 +101,7 @@ std::string TAtualizaVeltraPDV::ExeVeltraServidor()
 bool TAtualizaVeltraPDV::AtualizarPDV(const std::string& pCNPJ, const std::string& pPathAtualiza,
                                       std::string& pArquivo, std::string& pVersao, DateTime& pData)
 {
-    if (Aparar(pCNPJ).empty())
+    if (orvek::platform::trimmed(pCNPJ).empty())
         throw std::runtime_error("Informe o CNPJ para atualizar");
     if (pArquivo.empty())
         return false;
@@ -120,7 +112,7 @@ bool TAtualizaVeltraPDV::AtualizarPDV(const std::string& pCNPJ, const std::strin
 bool TAtualizaVeltraPDV::AtualizarVeltra(const std::string& pCNPJ, std::string& pArquivo, std::string& pVersao,
                                          DateTime& pData)
 {
-    if (Aparar(pCNPJ).empty())
+    if (orvek::platform::trimmed(pCNPJ).empty())
         throw std::runtime_error("Informe o CNPJ para atualizar");
     pArquivo = ExeVeltraServidor();
     return Atualizar(pCNPJ, kProdutoVeltra, pArquivo, "", pVersao, pData);
@@ -141,7 +133,7 @@ bool TAtualizaVeltraPDV::Atualizar(const std::string& pCNPJ, const std::string& 
         return false;
     (void)TVersionamentoSistema::RetornarVersaoDataExe(pExe, pVersao, pData);
     const std::string caminho = buscarVersaoAPI(pCNPJ, pProduto, pVersao, pData);
-    if (Aparar(caminho).empty())
+    if (orvek::platform::trimmed(caminho).empty())
         return false; // nothing newer to install
     return baixarAtualizar(pExe, caminho, pCache);
 }
@@ -185,11 +177,12 @@ bool TAtualizaVeltraPDV::baixarArquivo(const std::string& U, const std::string& 
 
 bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string& U, const std::string& C)
 {
-    if (Aparar(U).empty())
+    if (orvek::platform::trimmed(U).empty())
         throw std::runtime_error("[baixarAtualizar] Arquivo para baixar não informado");
     const std::string Z = NomePacote(U);
     if (!NomeArquivoSimples(Z))
-        throw std::runtime_error("[baixarAtualizar] Nome de arquivo inválido no caminho de download: \"" + U + "\"");
+        throw std::runtime_error("[baixarAtualizar] Nome de arquivo inválido no caminho de download: \"" +
+                                 orvek::platform::redactedUrl(U) + "\"");
     const std::string trabalho = PastaTrabalho();
     if (!orvek::platform::directoryExists(trabalho) && !TManipularArquivos::CriarPasta(trabalho, 1))
         throw std::runtime_error("[baixarAtualizar] Não foi possível criar a pasta de trabalho: " + trabalho);
@@ -214,7 +207,8 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
         }
     }
     if (!F) {
-        const std::string falha = "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: " + U;
+        const std::string falha =
+            "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: " + orvek::platform::redactedUrl(U);
         bool baixado = false;
         try {
             baixado = baixarArquivo(U, TZ);
@@ -227,7 +221,8 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
             try {
                 (void)baixarArquivo(U + ".sig", TZ + ".sig");
             } catch (const std::exception& e) {
-                throw std::runtime_error("[baixarAtualizar] Assinatura do pacote não encontrada: " + U + ".sig" +
+                throw std::runtime_error("[baixarAtualizar] Assinatura do pacote não encontrada: " +
+                                         orvek::platform::redactedUrl(U) + ".sig" +
                                          kCrLf + e.what());
             }
             const TResultadoAssinatura r = TVerificadorAssinatura::Verificar(TZ);
@@ -263,16 +258,7 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
         }
     } catch (const std::exception& e) {
         // Nothing of this run stays half replaced: every file goes back first.
-        const std::vector<std::string> falhas = restauracao.Restaurar();
-        std::string mensagem = e.what();
-        if (falhas.empty()) {
-            mensagem += std::string(kCrLf) + "Arquivos desta atualização restaurados dos backups .old";
-        } else {
-            mensagem += std::string(kCrLf) + "Não foi possível restaurar dos backups .old:";
-            for (const std::string& f : falhas)
-                mensagem += std::string(kCrLf) + f;
-        }
-        throw std::runtime_error(mensagem);
+        throw std::runtime_error(restauracao.RestaurarComMensagem(e.what(), "atualização"));
     }
     restauracao.Concluir();
 

@@ -16,6 +16,8 @@
 #include "platform/deploy_settings.h"
 #include "platform/ini_file.h"
 #include "platform/process_launcher.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
 #include "platform/win_path.h"
 #include "update_service/api/api_contratos.h"
 #include "update_service/restauracao_copia.h"
@@ -25,34 +27,16 @@ namespace {
 constexpr const char* kCrLf = "\r\n";
 constexpr const char* kPastaPDVPadrao = "C:\\SISTEMAS\\PDVORVEK\\";
 
-std::string Maiusculas(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
-std::string Aparar(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool TerminaEmIni(const std::string& pArquivo)
 {
-    const std::string m = Maiusculas(pArquivo);
+    const std::string m = orvek::platform::asciiUpper(pArquivo);
     return m.size() >= 4 && m.compare(m.size() - 4, 4, ".INI") == 0;
 }
 
 bool ChavePublicaDefinida()
 {
     const auto chave = orvek::platform::DeploySettings::optional("Seguranca", "ChavePublica");
-    return chave && !Aparar(*chave).empty();
+    return chave && !orvek::platform::trimmed(*chave).empty();
 }
 
 std::string Nativo(const std::string& pArquivo)
@@ -117,8 +101,8 @@ void TOrvek_UpdatePacote::AtualizaPacotes()
 
 std::string TOrvek_UpdatePacote::AjustaCaminho(const std::string& pCaminho)
 {
-    std::string c = Maiusculas(pCaminho);
-    const std::string pdv = Maiusculas(TOrvek_UpdateConfig::GetInstance().PathPDV());
+    std::string c = orvek::platform::asciiUpper(pCaminho);
+    const std::string pdv = orvek::platform::asciiUpper(TOrvek_UpdateConfig::GetInstance().PathPDV());
     if (pdv.empty() || c.find(pdv) != std::string::npos)
         return c;
     const std::string padrao = kPastaPDVPadrao;
@@ -346,7 +330,7 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
     // The unpack folder; "_unzip" is added when it would take the name of the
     // ZIP beside it (a descricao equal to the file name, in any letter case).
     const std::string U =
-        PastaTemp() + P.descricao + (Maiusculas(P.descricao) == Maiusculas(P.url) ? "_unzip\\" : "\\");
+        PastaTemp() + P.descricao + (orvek::platform::asciiUpper(P.descricao) == orvek::platform::asciiUpper(P.url) ? "_unzip\\" : "\\");
     TLimpezaTemp limpeza(T, U);
 
     if (!TManipularArquivos::CopiarArquivo(S, T, TModoCopia::mDeleteForced))
@@ -402,17 +386,9 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
             restauracao.Copiado(alvo);
         }
     } catch (const std::exception& e) {
-        const std::vector<std::string> falhas = restauracao.Restaurar();
-        std::string M = "[AtualizaPacoteLocal] Erro ao copiar arquivo: " + origem + " | para: " + alvo + kCrLf +
-                        e.what();
-        if (falhas.empty()) {
-            M += std::string(kCrLf) + "Arquivos desta instalação restaurados dos backups .old";
-        } else {
-            M += std::string(kCrLf) + "Não foi possível restaurar dos backups .old:";
-            for (const std::string& f : falhas)
-                M += std::string(kCrLf) + f;
-        }
-        throw std::runtime_error(M);
+        throw std::runtime_error(restauracao.RestaurarComMensagem(
+            "[AtualizaPacoteLocal] Erro ao copiar arquivo: " + origem + " | para: " + alvo + kCrLf + e.what(),
+            "instalação"));
     }
     restauracao.Concluir();
 
@@ -424,7 +400,7 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
 
 void TOrvek_UpdatePacote::Executar(const TPacote& P)
 {
-    if (Aparar(P.arq_executar).empty())
+    if (orvek::platform::trimmed(P.arq_executar).empty())
         return;
     const std::string programa = P.caminho + P.arq_executar;
     if (!orvek::platform::fileExists(programa))

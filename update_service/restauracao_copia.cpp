@@ -95,6 +95,17 @@ std::vector<std::string> TRestauracaoCopia::Restaurar()
     return falhas;
 }
 
+std::string TRestauracaoCopia::RestaurarComMensagem(std::string pErro, const std::string& pExecucao)
+{
+    const std::vector<std::string> falhas = Restaurar();
+    if (falhas.empty())
+        return pErro + "\r\nArquivos desta " + pExecucao + " restaurados dos backups .old";
+    pErro += "\r\nNão foi possível restaurar dos backups .old:";
+    for (const std::string& f : falhas)
+        pErro += "\r\n" + f;
+    return pErro;
+}
+
 void TRestauracaoCopia::Concluir()
 {
     for (const std::string& privado : FPrivados)

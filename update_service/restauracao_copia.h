@@ -38,6 +38,11 @@ public:
     // all restored). Never raises.
     std::vector<std::string> Restaurar();
 
+    // Restaurar, for the message of the failed run: pErro, then on a new line
+    // "Arquivos desta <pExecucao> restaurados dos backups .old" or the files
+    // that could not be restored. Never raises.
+    std::string RestaurarComMensagem(std::string pErro, const std::string& pExecucao);
+
     // The run succeeded: deletes the private copies made by Antes. Never raises.
     void Concluir();
 

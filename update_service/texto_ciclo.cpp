@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/text_codec.h"
+#include "platform/text_trim.h"
 #include "platform/win_path.h"
 
 namespace fs = std::filesystem;
@@ -47,10 +48,7 @@ std::string JuntarLinhas(const std::vector<std::string>& pLinhas)
 
 std::string Aparar(const std::string& pTexto)
 {
-    const size_t b = pTexto.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return std::string();
-    return pTexto.substr(b, pTexto.find_last_not_of(" \t") - b + 1);
+    return orvek::platform::trimmed(pTexto);
 }
 
 std::string NomeArquivo(const std::string& pCaminho)

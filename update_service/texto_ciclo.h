@@ -15,7 +15,8 @@ void DefinirTexto(std::vector<std::string>& pLista, const std::string& pTexto);
 // The lines joined by CR LF, none after the last. Does no IO.
 std::string JuntarLinhas(const std::vector<std::string>& pLinhas);
 
-// Without leading and trailing blanks and tabs.
+// Without leading and trailing blanks, tabs and other control bytes (as
+// Trim does).
 std::string Aparar(const std::string& pTexto);
 
 // ExtractFileName / ExtractFilePath of a Windows path: the part after the

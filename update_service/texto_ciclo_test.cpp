@@ -69,4 +69,29 @@ TEST(TextoCicloTest, CopiarSubstituindoReplacesOrFailsLeavingTheOldCopy)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root.native("C:\\K\\")), {}), 1);
 }
 
+// The station report's copy of the settings file: decoded from whatever the
+// kit reads (UTF-8, CP1252, UTF-16LE) to UTF-8, its lines joined by CR LF and
+// otherwise as stored (the scrambled CNPJ and counters included).
+TEST(TextoCicloTest, LerTextoArquivoDecodesTheFileAndKeepsItsText)
+{
+    orvek::testing::ScopedOrvekRoot root;
+    const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("[\0G\0]\0\r\0\n\0C\0=\0\xE7\0", 16);
+    struct Caso {
+        const char* nome;
+        std::string bytes;
+        std::string texto;
+    } casos[] = {
+        {"utf8", "[Geral]\nCNPJ=0012AB\nFalhaPG=3\n", "[Geral]\r\nCNPJ=0012AB\r\nFalhaPG=3"},
+        {"crlf", "[Tempo]\r\nMinutos=30\r\n\r\nx= a b \r\n", "[Tempo]\r\nMinutos=30\r\n\r\nx= a b "},
+        {"cp1252", "[Loja]\r\nNome=Pa\xE7oca\r\n", "[Loja]\r\nNome=Pa\xC3\xA7oca"},
+        {"utf16", utf16, "[G]\r\nC=\xC3\xA7"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        root.writeFile("C:\\K\\Orvek_Update.ini", c.bytes);
+        EXPECT_EQ(TextoCiclo::LerTextoArquivo("C:\\K\\Orvek_Update.ini"), c.texto);
+    }
+    EXPECT_EQ(TextoCiclo::LerTextoArquivo("C:\\K\\Falta.ini"), "");
+}
+
 } // namespace
