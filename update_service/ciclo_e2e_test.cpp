@@ -241,12 +241,19 @@ TEST_F(CicloE2ETest, CyclesInstallOnceReportOnceADayAndFollowTheServersPackageLi
     EXPECT_EQ(api.requestsTo("/api/VersaoSistema/Dados").size(), 2u);
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM orvekupdate_atualizacao"), (Tabela{{"2"}}));
     EXPECT_EQ(Linhas("SELECT dt_alt IS NULL FROM orvekupdate_pacote"), (Tabela{{"1"}}));
+    // The tick armed the timer again, with the settings' interval.
+    EXPECT_TRUE(servico.Timer1().enabled());
+    EXPECT_EQ(servico.Timer1().interval(), std::chrono::minutes(30));
 
     // (3) Next day, only arq_executar changed on the server: the row follows,
     // nothing is downloaded or reinstalled; the day's report goes out.
     pacote["arq_executar"] = "instalar2.sh";
     Cenario({pacote});
+    ASSERT_TRUE(orvek::platform::iniWriteString(root.native(TOrvek_UpdateConfig::kConfigIni), "Tempo", "Minutos",
+                                                "45").ok());
     Ciclo(dia + 1 + 9.0 / 24);
+    EXPECT_EQ(servico.Timer1().interval(), std::chrono::minutes(45));
+    EXPECT_EQ(Ini("Tempo", "Minutos"), "45");
     EXPECT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
     EXPECT_EQ(Linhas("SELECT arq_executar, dt_alt IS NOT NULL FROM orvekupdate_pacote"),
               (Tabela{{"instalar2.sh", "1"}}));
@@ -294,12 +301,17 @@ TEST_F(CicloE2ETest, CyclesInstallOnceReportOnceADayAndFollowTheServersPackageLi
                                 "[AtualizaPacoteBD] não foi possivel baixar pacote: falta.zip"),
               std::string::npos)
         << LogDoCiclo();
-    EXPECT_NE(LogDoCiclo().find("Timer Tempo: 30min\r\nTimer Status: Off\r\n"), std::string::npos);
+    EXPECT_NE(LogDoCiclo().find("Timer Tempo: 45min\r\nTimer Status: Off\r\n"), std::string::npos);
     EXPECT_EQ(Arquivo("C:\\ORVEK\\BOM\\b.txt"), "b");
     EXPECT_FALSE(fs::exists(root.native("C:\\ORVEK\\FALTA\\")));
     EXPECT_EQ(Linhas("SELECT id FROM orvekupdate_pacote ORDER BY id"), (Tabela{{"10"}, {"40"}}));
     EXPECT_EQ(Linhas("SELECT emuso FROM orvekupdate_estacao"), (Tabela{{"N"}}));
     EXPECT_TRUE(TrabalhoVazio());
+
+    // No cycle logged the API's password or tokens.
+    const auto contas = orvek::testing::ApiScenario::exampleDeploy();
+    for (const std::string& segredo : {contas.senha, contas.token, contas.tokenEstacao})
+        EXPECT_EQ(Logs().find(segredo), std::string::npos) << segredo;
 }
 
 TEST_F(CicloE2ETest, AnEmptyTokenEndsTheCycleAfterTheEndStampAndItsReportNamesTheClosingStage)
