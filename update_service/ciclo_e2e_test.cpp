@@ -321,9 +321,10 @@ TEST_F(CicloE2ETest, AnEmptyTokenEndsTheCycleAfterTheEndStampAndItsReportNamesTh
     ASSERT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
     const Tabela fimAntes = Linhas("SELECT fim_trabalho FROM orvekupdate_estacao");
 
-    // (7) Every log-in of this cycle answers an empty token: the products have
-    // nothing to install, the package stage raises and ends the cycle.
-    api.scriptAlways("/api/LoginService/Login", ScriptedResponse::wrapped(""));
+    // (7) Both log-ins of this cycle (product, packages) answer an empty token:
+    // the product has nothing to install, the package stage raises and ends
+    // the cycle.
+    api.script("/api/LoginService/Login", {ScriptedResponse::wrapped(""), ScriptedResponse::wrapped("")});
     fs::remove_all(root.native(kDestino));
     Ciclo(dia + 10.0 / 24);
     const std::string log = LogDoCiclo();
@@ -340,6 +341,14 @@ TEST_F(CicloE2ETest, AnEmptyTokenEndsTheCycleAfterTheEndStampAndItsReportNamesTh
     EXPECT_NE(fimDepois[0][2], fimAntes.at(0).at(0));
     EXPECT_FALSE(kit.DMDados().FDConx.connected());
     EXPECT_EQ(Linhas("SELECT COUNT(*) FROM orvekupdate_atualizacao"), (Tabela{{"2"}}));
+
+    // The next cycle installs what this one skipped.
+    Ciclo(dia + 11.0 / 24);
+    EXPECT_EQ(LogDoCiclo().find("ERRO"), std::string::npos) << LogDoCiclo();
+    EXPECT_EQ(Arquivo(std::string(kDestino) + "tabela.txt"), "tabela nova");
+    EXPECT_EQ(AguardarExecucoes("instalar\n"), "instalar\n");
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM orvekupdate_atualizacao"), (Tabela{{"3"}}));
+    EXPECT_EQ(api.stationReports().size(), 1u);
 }
 
 } // namespace
