@@ -3,48 +3,17 @@
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "testing/chave_assinatura_teste.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-struct Chave {
-    EVP_PKEY* pkey = nullptr;
-    explicit Chave(const char* tipo) : pkey(EVP_PKEY_Q_keygen(nullptr, nullptr, tipo)) {}
-    ~Chave() { EVP_PKEY_free(pkey); }
-    void gravarPublica(const fs::path& p) const
-    {
-        FILE* f = std::fopen(p.c_str(), "wb");
-        PEM_write_PUBKEY(f, pkey);
-        std::fclose(f);
-    }
-    void gravarPrivada(const fs::path& p) const
-    {
-        FILE* f = std::fopen(p.c_str(), "wb");
-        PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
-        std::fclose(f);
-    }
-    // Ed25519 over the SHA-512 digest of `dados`, as the kit's signer does.
-    std::string assinar(const std::string& dados) const
-    {
-        unsigned char resumo[64];
-        unsigned int n = 0;
-        EVP_Digest(dados.data(), dados.size(), resumo, &n, EVP_sha512(), nullptr);
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        unsigned char sig[64];
-        size_t len = sizeof sig;
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, pkey);
-        EVP_DigestSign(ctx, sig, &len, resumo, n);
-        EVP_MD_CTX_free(ctx);
-        return std::string(reinterpret_cast<char*>(sig), len);
-    }
-};
+using Chave = orvek::testing::ChaveAssinaturaTeste;
 
 std::string base64(const std::string& bytes)
 {
@@ -81,9 +50,9 @@ TEST_F(VerificadorAssinaturaTest, WithoutAKeyNothingIsCheckedAndTheFileIsAccepte
 
 TEST_F(VerificadorAssinaturaTest, ChecksTheSignatureWithTheConfiguredKey)
 {
-    chave.gravarPublica(root.native("C:\\chaves\\publica.pem"));
+    chave.GravarPublica(root.native("C:\\chaves\\publica.pem"));
     root.setDeploy("Seguranca", "ChavePublica", "C:\\chaves\\publica.pem");
-    const std::string valida = chave.assinar(conteudo);
+    const std::string valida = chave.Assinar(conteudo);
     std::string adulterada = valida;
     adulterada[10] = static_cast<char>(adulterada[10] ^ 1);
     const Chave outra("ED25519");
@@ -97,8 +66,8 @@ TEST_F(VerificadorAssinaturaTest, ChecksTheSignatureWithTheConfiguredKey)
         {"raw signature", valida, true, "verificada"},
         {"base64 with a line end", base64(valida) + "\r\n", true, "verificada"},
         {"flipped bit", adulterada, false, "não confere"},
-        {"another key's signature", outra.assinar(conteudo), false, "não confere"},
-        {"signature of other content", chave.assinar(conteudo + "x"), false, "não confere"},
+        {"another key's signature", outra.Assinar(conteudo), false, "não confere"},
+        {"signature of other content", chave.Assinar(conteudo + "x"), false, "não confere"},
         {"missing .sig", "-", false, "não encontrada"},
         {"short signature", valida.substr(0, 63), false, "malformada"},
         {"not base64", std::string(88, '*'), false, "malformada"},
@@ -118,8 +87,8 @@ TEST_F(VerificadorAssinaturaTest, ChecksTheSignatureWithTheConfiguredKey)
 
 TEST_F(VerificadorAssinaturaTest, AnUnusableKeyRefusesTheFile)
 {
-    assinatura(chave.assinar(conteudo));
-    Chave("ED448").gravarPublica(root.native("C:\\chaves\\ed448.pem"));
+    assinatura(chave.Assinar(conteudo));
+    Chave("ED448").GravarPublica(root.native("C:\\chaves\\ed448.pem"));
     root.writeFile("C:\\chaves\\lixo.pem", "não é uma chave");
     struct Row {
         const char* name;
@@ -145,8 +114,8 @@ TEST_F(VerificadorAssinaturaTest, AnUnusableKeyRefusesTheFile)
 TEST_F(VerificadorAssinaturaTest, TheDocumentedOpensslCommandsSignAcceptably)
 {
     const fs::path privada = root.root() / "privada.pem";
-    chave.gravarPrivada(privada);
-    chave.gravarPublica(root.native("C:\\chaves\\publica.pem"));
+    chave.GravarPrivada(privada);
+    chave.GravarPublica(root.native("C:\\chaves\\publica.pem"));
     root.setDeploy("Seguranca", "ChavePublica", "C:\\chaves\\publica.pem");
     const std::string f = root.native(arquivo).string();
     const std::string cmd = "openssl dgst -sha512 -binary '" + f + "' > '" + f + ".sha512' && openssl pkeyutl -sign -rawin -inkey '" +

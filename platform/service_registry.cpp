@@ -246,11 +246,14 @@ Result<ServiceStatus> ServiceRegistry::storedStatus(std::string_view name)
     if (!kv)
         return kv.status();
     const auto& m = *kv;
-    auto state = m.count("state") ? parseInt(m.at("state")) : std::nullopt;
-    auto pid = m.count("pid") ? parseInt(m.at("pid")) : std::nullopt;
-    if (!state || !pid || m.size() != 2 || *state < 1 || *state > 7)
+    const auto stateAt = m.find("state");
+    const auto pidAt = m.find("pid");
+    const std::optional<int> state = stateAt != m.end() ? parseInt(stateAt->second) : std::nullopt;
+    const std::optional<int> pid = pidAt != m.end() ? parseInt(pidAt->second) : std::nullopt;
+    const int stateCode = state.value_or(0);
+    if (!pid || m.size() != 2 || stateCode < 1 || stateCode > 7)
         return Status::error("registro de serviço inválido: \"" + file.string() + "\"");
-    return ServiceStatus{static_cast<ServiceState>(*state), *pid};
+    return ServiceStatus{static_cast<ServiceState>(stateCode), *pid};
 }
 
 Result<ServiceStatus> ServiceRegistry::status(std::string_view name)

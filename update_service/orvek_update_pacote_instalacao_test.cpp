@@ -4,17 +4,15 @@
 #include "update_service/orvek_update_pacote.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
-#include <cstdio>
 
 #include "foundation/orvek_util_ini.h"
+#include "testing/chave_assinatura_teste.h"
 #include "testing/failing_file_operations.h"
 #include "update_service/orvek_update_pacote_fixture.h"
 
 namespace {
 namespace fs = std::filesystem;
+using Chave = orvek::testing::ChaveAssinaturaTeste;
 using Lista = std::vector<std::string>;
 using Mapa = std::map<std::string, std::string>;
 
@@ -193,30 +191,6 @@ TEST_F(OrvekUpdatePacoteInstalacaoTest, AMissingSharedZipIsReported)
     EXPECT_EQ(Rodar(), (Lista{"[AtualizaPacoteLocal] Arquivo não contrato em: " + std::string(kPastaBom) + "bom.zip"}));
 }
 
-// An Ed25519 key made by the test; signatures as the kit's signer makes them.
-struct Chave {
-    EVP_PKEY* pkey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-    ~Chave() { EVP_PKEY_free(pkey); }
-    void GravarPublica(const fs::path& p) const
-    {
-        FILE* f = std::fopen(p.c_str(), "wb");
-        PEM_write_PUBKEY(f, pkey);
-        std::fclose(f);
-    }
-    std::string Assinar(const std::string& dados) const
-    {
-        unsigned char resumo[64];
-        unsigned int n = 0;
-        EVP_Digest(dados.data(), dados.size(), resumo, &n, EVP_sha512(), nullptr);
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        unsigned char sig[64];
-        size_t len = sizeof sig;
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, pkey);
-        EVP_DigestSign(ctx, sig, &len, resumo, n);
-        EVP_MD_CTX_free(ctx);
-        return std::string(reinterpret_cast<char*>(sig), len);
-    }
-};
 
 class OrvekUpdatePacoteAssinaturaTest : public OrvekUpdatePacoteFixture {
 protected:
