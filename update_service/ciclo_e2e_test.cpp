@@ -87,6 +87,8 @@ protected:
     }
     void TearDown() override { TOrvek_UpdateConfig::ReleaseInstance(); }
 
+    // The scenario with the point-of-sale version 3.1.0.0 and these packages;
+    // it drops the files served so far.
     void Cenario(const std::vector<json>& pPacotes)
     {
         auto cenario = orvek::testing::ApiScenario::exampleDeploy();
