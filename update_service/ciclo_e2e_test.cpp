@@ -76,7 +76,10 @@ protected:
         zipTabelas = Zip("tabelas", {{"instalar.sh", "#!/bin/sh\necho instalar >> executou\n", true},
                                      {"instalar2.sh", "#!/bin/sh\necho instalar2 >> executou\n", true},
                                      {"tabela.txt", "tabela nova", false}});
-        auto versao = TGeradorRecursoVersao::Gerar({"PDV", "3.1.0.0"});
+        TDadosRecursoVersao recurso;
+        recurso.Nome = "PDV";
+        recurso.Versao = "3.1.0.0";
+        auto versao = TGeradorRecursoVersao::Gerar(recurso);
         ASSERT_TRUE(versao);
         pdvNovo = orvek::testing::elfComBloco(*versao).bytes;
         Cenario({pacote});
