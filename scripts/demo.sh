@@ -213,12 +213,18 @@ echo
 echo "==== state of the service"
 show_state
 echo
+if [ "$root" = "$repo/demo-root" ]; then
+  demo="scripts/demo.sh"
+else
+  demo="ORVEK_ROOT=$root scripts/demo.sh"
+fi
 cat <<EOF
-demo: the service keeps running and repeats the cycle every [Tempo] Minutos minutes
-(30) of $kit/Orvek_Update.ini. The point-of-sale program is now the API double's
-3.1.0.0, so the next cycle finds nothing new for it.
+demo: the service keeps running and repeats the cycle every [Tempo] Minutos
+minutes (30) of $kit/Orvek_Update.ini.
+The point-of-sale program is now the API double's 3.1.0.0, so the next cycle
+finds nothing new for it (a second run of this script shows that).
 
-  state, files, rows, logs:  ORVEK_ROOT=$root scripts/demo.sh status
-  stop and uninstall:        ORVEK_ROOT=$root scripts/demo.sh stop
-  start over:                ORVEK_ROOT=$root scripts/demo.sh stop && rm -rf $root
+  state, files, rows, logs:  $demo status
+  stop and uninstall:        $demo stop
+  start over:                $demo stop && rm -rf $root
 EOF
