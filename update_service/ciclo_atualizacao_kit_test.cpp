@@ -10,6 +10,7 @@
 
 #include "foundation/orvek_update_config.h"
 #include "platform/ini_file.h"
+#include "testing/api_test_double.h"
 #include "testing/fake_loop_clock.h"
 #include "testing/scoped_orvek_root.h"
 #include "update_service/orvek_sistemas_update_service.h"
@@ -55,6 +56,12 @@ TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsStampsTheStationAndRunsEve
     ASSERT_TRUE(orvek::platform::iniWriteString(ini, "Geral", "Banco", "1").ok());
     ASSERT_TRUE(orvek::platform::iniWriteString(ini, "Pasta", "PDVORVEK", "C:\\SISTEMAS\\PDVORVEK\\").ok());
 
+    // The update API refuses every log-in.
+    orvek::testing::ApiTestDouble api;
+    api.configure(root);
+    api.scriptAlways("/api/LoginService/Login",
+                     orvek::testing::ScriptedResponse::error(401, "401", "acesso negado"));
+
     TCicloAtualizacaoKit ciclo;
     TOrvekSistemasUpdateService servico(loop, ciclo);
     servico.Executar();
@@ -70,8 +77,8 @@ TEST_F(CicloAtualizacaoKitTest, ACycleOnSQLiteConnectsStampsTheStationAndRunsEve
     EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [AtualizaPDV][ERRO] Atualiza PDV\r\n"
                             "Informe o CNPJ para atualizar"));
     // The package stage runs too: its synchronisation cannot log in to the
-    // update API (nothing listens there), which ends the cycle after the
-    // closing steps, as an escaping error.
+    // update API, which ends the cycle after the closing steps, as an
+    // escaping error.
     EXPECT_FALSE(AlgumLogTem("Ponto Aproximado do Local: Grava"));
     EXPECT_TRUE(AlgumLogTem("Ponto Aproximado do Local: [Executar][ERRO] Fechando conexão com Banco de Dados\r\n"
                             "[LoginService/Login]"));
