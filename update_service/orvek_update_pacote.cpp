@@ -1,4 +1,4 @@
-// Package synchronisation and installation: see orvek_update_pacote.h.
+// Package synchronisation (API, table, shared folder): see orvek_update_pacote.h.
 #include "update_service/orvek_update_pacote.h"
 
 #include <charconv>
@@ -15,70 +15,24 @@
 #include "foundation/versionamento_sistema.h"
 #include "platform/deploy_settings.h"
 #include "platform/ini_file.h"
-#include "platform/process_launcher.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 #include "platform/win_path.h"
 #include "update_service/api/api_contratos.h"
-#include "update_service/restauracao_copia.h"
+#include "update_service/orvek_update_pacote_apoio.h"
 
 namespace {
 
-constexpr const char* kCrLf = "\r\n";
 constexpr const char* kPastaPDVPadrao = "C:\\SISTEMAS\\PDVORVEK\\";
 
-bool TerminaEmIni(const std::string& pArquivo)
-{
-    const std::string m = orvek::platform::asciiUpper(pArquivo);
-    return m.size() >= 4 && m.compare(m.size() - 4, 4, ".INI") == 0;
-}
-
-bool ChavePublicaDefinida()
-{
-    const auto chave = orvek::platform::DeploySettings::optional("Seguranca", "ChavePublica");
-    return chave && !orvek::platform::trimmed(*chave).empty();
-}
-
-std::string Nativo(const std::string& pArquivo)
-{
-    const auto nativo = orvek::platform::toNativePath(pArquivo);
-    return nativo ? nativo->string() : pArquivo;
-}
-
-// Why a package's names are refused, or "" when they are all plain names.
-std::string NomesInvalidos(const TVersao_Pacote& P, const std::string& pArquivoZip)
-{
-    std::string motivo;
-    const auto conferir = [&motivo](const char* pCampo, const std::string& pValor) {
-        if (!NomeArquivoSimples(pValor))
-            motivo += std::string(motivo.empty() ? "" : ", ") + pCampo + " \"" + pValor + "\"";
-    };
-    conferir("descricao", P.descricao);
-    conferir("arquivo", pArquivoZip);
-    conferir("arq_versao", P.arq_versao);
-    return motivo;
-}
-
-// Deletes the work copies of one package (ZIP, signature, unpack folder) on
-// every way out.
-class TLimpezaTemp {
-public:
-    TLimpezaTemp(std::string pZip, std::string pPasta) : FZip(std::move(pZip)), FPasta(std::move(pPasta)) {}
-    ~TLimpezaTemp()
-    {
-        if (!FPasta.empty())
-            (void)TManipularArquivos::LimpaArvorePasta(0, FPasta);
-        (void)TManipularArquivos::ApagarArquivo(FZip, 1, 0);
-        (void)TManipularArquivos::ApagarArquivo(FZip + ".sig", 1, 0);
-    }
-    TLimpezaTemp(const TLimpezaTemp&) = delete;
-    TLimpezaTemp& operator=(const TLimpezaTemp&) = delete;
-
-private:
-    std::string FZip, FPasta;
-};
-
 } // namespace
+
+using OrvekUpdatePacoteApoio::ChavePublicaDefinida;
+using OrvekUpdatePacoteApoio::kCrLf;
+using OrvekUpdatePacoteApoio::Nativo;
+using OrvekUpdatePacoteApoio::NomesInvalidos;
+using OrvekUpdatePacoteApoio::TerminaEmIni;
+using OrvekUpdatePacoteApoio::TLimpezaTemp;
 
 TOrvek_UpdatePacote::TOrvek_UpdatePacote() = default;
 TOrvek_UpdatePacote::~TOrvek_UpdatePacote() = default;
@@ -297,117 +251,4 @@ void TOrvek_UpdatePacote::AtualizaPacoteBD(const TPacote& P)
     }
     if (BaixarParaPastaCompartilhada(P, F))
         GravaPacoteBD(P);
-}
-
-// ---------------------------------------------------------------- installation
-
-void TOrvek_UpdatePacote::AtualizaPacotesLocal()
-{
-    for (const TPacote& P : BuscaPacotesBD()) {
-        try {
-            AtualizaPacoteLocal(P);
-        } catch (const std::exception& e) {
-            FMsqErro.push_back(e.what());
-        }
-    }
-}
-
-void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
-{
-    if (!P.ativo)
-        return;
-    const std::string invalidos = NomesInvalidos(P, P.url);
-    if (!invalidos.empty())
-        throw std::runtime_error("[AtualizaPacoteLocal] Pacote " + std::to_string(P.id) +
-                                 " recusado, nome inválido: " + invalidos);
-    if (VersaoInstalada(P) >= P.versao)
-        return;
-
-    const std::string T = PastaTemp() + P.url;
-    const std::string S = TOrvek_UpdateConfig::GetInstance().PastaAtualiza() + P.descricao + "\\" + P.url;
-    if (!orvek::platform::fileExists(S))
-        throw std::runtime_error("[AtualizaPacoteLocal] Arquivo não contrato em: " + S);
-    // The unpack folder; "_unzip" is added when it would take the name of the
-    // ZIP beside it (a descricao equal to the file name, in any letter case).
-    const std::string U =
-        PastaTemp() + P.descricao + (orvek::platform::asciiUpper(P.descricao) == orvek::platform::asciiUpper(P.url) ? "_unzip\\" : "\\");
-    TLimpezaTemp limpeza(T, U);
-
-    if (!TManipularArquivos::CopiarArquivo(S, T, TModoCopia::mDeleteForced))
-        throw std::runtime_error("[AtualizaPacoteLocal] Não possível mover o arquivo: " + S + " para: " + T);
-    if (ChavePublicaDefinida()) {
-        (void)TManipularArquivos::ApagarArquivo(T + ".sig", 1, 0);
-        if (orvek::platform::fileExists(S + ".sig"))
-            (void)TManipularArquivos::CopiarArquivo(S + ".sig", T + ".sig", TModoCopia::mDeleteForced);
-        std::string motivo;
-        if (!AssinaturaAceita(T, &motivo))
-            throw std::runtime_error("[AtualizaPacoteLocal] Assinatura do pacote recusada: " + S + kCrLf + motivo);
-    }
-
-    // A fresh unpack folder: nothing of an earlier run can be copied.
-    (void)TManipularArquivos::LimpaArvorePasta(0, U);
-    const std::string falhaUnzip = "[AtualizaPacoteLocal] Não foi possivel descompactar o arquivo: " + T;
-    bool descompactado = false;
-    try {
-        descompactado = TManipularArquivos::DesCompactarAll(T, U);
-    } catch (const std::exception& e) {
-        // The cached ZIP goes too, so that a synchronising station fetches it again.
-        std::string M = falhaUnzip;
-        if (!TManipularArquivos::ApagarArquivo(S, 1, 0))
-            M += std::string(kCrLf) + "Falha ao apagar o arquivo: " + S;
-        (void)TManipularArquivos::ApagarArquivo(S + ".sig", 1, 0);
-        if (!TManipularArquivos::ApagarArquivo(T, 1, 0))
-            M += std::string(kCrLf) + "Falha ao apagar o arquivo: " + T;
-        if (orvek::platform::directoryExists(U) && !TManipularArquivos::LimpaArvorePasta(0, U))
-            M += std::string(kCrLf) + "Falha ao apagar pasta: " + U;
-        throw std::runtime_error(M + kCrLf + e.what());
-    }
-    if (!descompactado)
-        throw std::runtime_error(falhaUnzip);
-
-    std::vector<TArquivo> lista;
-    if (!TManipularArquivos::Get_ListaPasta(U, "*", lista))
-        throw std::runtime_error("[AtualizaPacoteLocal] Erro no Get_ListaPasta: " + U);
-    for (const TArquivo& arquivo : lista)
-        if (!NomeArquivoSimples(arquivo.Nome))
-            throw std::runtime_error("[AtualizaPacoteLocal] Nome de arquivo inválido no pacote " + P.url + ": \"" +
-                                     arquivo.Nome + "\"");
-
-    // Every file of the package, or none: a failed copy puts the run back.
-    TRestauracaoCopia restauracao;
-    std::string origem, alvo;
-    try {
-        for (const TArquivo& arquivo : lista) {
-            origem = U + arquivo.Nome;
-            alvo = P.caminho + arquivo.Nome;
-            restauracao.Antes(alvo);
-            if (!TManipularArquivos::CopiarArquivo(origem, alvo, TModoCopia::mRenameForced))
-                throw std::runtime_error("CopiarArquivo: falso");
-            restauracao.Copiado(alvo);
-        }
-    } catch (const std::exception& e) {
-        throw std::runtime_error(restauracao.RestaurarComMensagem(
-            "[AtualizaPacoteLocal] Erro ao copiar arquivo: " + origem + " | para: " + alvo + kCrLf + e.what(),
-            "instalação"));
-    }
-    restauracao.Concluir();
-
-    Executar(P);
-    if (TerminaEmIni(P.caminho + P.arq_versao))
-        GravarVersaoIni(P.caminho + P.arq_versao, P);
-    GravaAtualizacao(P);
-}
-
-void TOrvek_UpdatePacote::Executar(const TPacote& P)
-{
-    if (orvek::platform::trimmed(P.arq_executar).empty())
-        return;
-    const std::string programa = P.caminho + P.arq_executar;
-    if (!orvek::platform::fileExists(programa))
-        return;
-    // Not waited for; its own failures are its own.
-    const auto iniciado = orvek::platform::startDetachedIn({Nativo(programa)}, Nativo(P.caminho));
-    if (!iniciado)
-        FMsqErro.push_back("[AtualizaPacoteLocal] Não foi possível executar " + programa + ": " +
-                           iniciado.status().message());
 }
