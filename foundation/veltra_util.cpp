@@ -13,6 +13,7 @@
 #include "foundation/orvek_util_ini.h"
 #include "foundation/orvek_util_texto.h"
 #include "platform/deploy_settings.h"
+#include "platform/http_request.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
 
@@ -91,7 +92,7 @@ std::string HostBoleto(const char* pChave)
     if (host.find_first_of("/\\?#@ \t") != std::string::npos)
         throw std::runtime_error(std::string(orvek::platform::DeploySettings::kWindowsPath) + ": [Boleto] " +
                                  pChave + " deve ser só o nome do servidor (sem \"https://\" nem caminho): \"" +
-                                 host + "\"");
+                                 orvek::platform::redactedUrl(host) + "\""); // never a user or password
     return host;
 }
 

@@ -204,6 +204,15 @@ TEST(VeltraUtilTest, LinkBoletoUsesTheConfiguredBankHosts)
     }
     root.setDeploy("Boleto", "HostSicoob", "https://sicoob.example/x");
     EXPECT_THROW(TVeltraUtil::LinkBoleto(756, 0, ""), std::runtime_error);
+    // The refusal names the setting, never a user or password written into it.
+    root.setDeploy("Boleto", "HostSicoob", "cobranca:segredo-boleto@sicoob.example");
+    try {
+        TVeltraUtil::LinkBoleto(756, 0, "");
+        FAIL() << "a host with user information must raise";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("HostSicoob"), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("segredo-boleto"), std::string::npos) << e.what();
+    }
 }
 
 } // namespace

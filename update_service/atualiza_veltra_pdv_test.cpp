@@ -193,6 +193,10 @@ TEST_F(AtualizaVeltraPDVTest, ABadPackageIsRefusedAndNothingIsReplaced)
         const char* mensagem;  // the start of the raised message
     } casos[] = {
         {"404", kCaminhoPDV, "", "", "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: pdv/PDV_310.zip"},
+        // An address with user information: the message shows it without them
+        // (nothing listens on port 9 of this machine).
+        {"credentials in the address", "http://conta:segredo-ftp@127.0.0.1:9/pdv/PDV_310.zip", "", "",
+         "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: http://127.0.0.1:9/pdv/PDV_310.zip"},
         {"corrupt ZIP", kCaminhoPDV, "pdv/PDV_310.zip", "isto não é um zip", ""},
         {"empty file", kCaminhoPDV, "pdv/PDV_310.zip", "", ""},
         {"zip-slip", kCaminhoPDV, "pdv/PDV_310.zip", Zip({{"PDV.exe", "mal"}, {"../../../../evil.exe", "mal"}}), ""},
