@@ -8,6 +8,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "testing/scoped_tz.h"
+
 namespace {
 
 using orvek::platform::DateTime;
@@ -17,31 +19,7 @@ DateTime quando(int ano, int mes, int dia, int h, int m, int s, int ms)
     return *orvek::platform::encodeDateTime({ano, mes, dia, h, m, s, ms});
 }
 
-// Sets TZ for one test and puts the previous value back.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* tz)
-    {
-        if (const char* antes = std::getenv("TZ")) {
-            m_tinha = true;
-            m_antes = antes;
-        }
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ScopedTz()
-    {
-        if (m_tinha)
-            ::setenv("TZ", m_antes.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_tinha = false;
-    std::string m_antes;
-};
+using orvek::testing::ScopedTz;
 
 TEST(OrvekUtilDatasTest, DataHoraNumericaModes)
 {

@@ -11,6 +11,7 @@
 #include "foundation/gerador_recurso_versao.h"
 #include "foundation/recurso_versao_fixture.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/scoped_tz.h"
 
 struct TVersionamentoSistemaTeste {
     static std::string SomenteDigitos(const std::string& t) { return TVersionamentoSistema::SomenteDigitos(t); }
@@ -29,31 +30,7 @@ using orvek::testing::ScopedOrvekRoot;
 
 using Linhas = std::vector<std::string>;
 
-// Sets TZ for one test and puts the previous value back.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* tz)
-    {
-        if (const char* antes = std::getenv("TZ")) {
-            m_tinha = true;
-            m_antes = antes;
-        }
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ScopedTz()
-    {
-        if (m_tinha)
-            ::setenv("TZ", m_antes.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_tinha = false;
-    std::string m_antes;
-};
+using orvek::testing::ScopedTz;
 
 std::string blocoDe(TDadosRecursoVersao dados) { return *TGeradorRecursoVersao::Gerar(dados); }
 

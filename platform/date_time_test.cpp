@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scoped_tz.h"
+
 namespace orvek::platform {
 namespace {
 
@@ -84,8 +86,7 @@ TEST(DateTimeTest, ParsesBrazilianDates)
 
 TEST(DateTimeTest, ConvertsLocalTimePoints)
 {
-    ::setenv("TZ", "America/Sao_Paulo", 1);
-    ::tzset();
+    const orvek::testing::ScopedTz tz("America/Sao_Paulo");
     // 2024-03-15 12:00:00 UTC is 09:00 in Sao Paulo (UTC-3, no daylight saving).
     const auto tp = std::chrono::sys_days{std::chrono::year{2024} / 3 / 15} + std::chrono::hours{12};
     EXPECT_DOUBLE_EQ(fromTimePoint(tp), at(2024, 3, 15, 9));
