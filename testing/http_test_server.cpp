@@ -96,6 +96,20 @@ struct HttpTestServer::Impl {
     std::map<std::string, Route> routes;
     std::vector<std::string> requests;
 
+    // Serves every GET through handle on a free port of 127.0.0.1, from a
+    // thread of its own; returns once the server runs.
+    void start()
+    {
+        server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+        server->set_keep_alive_timeout(1);
+        port = server->bind_to_any_port("127.0.0.1");
+        if (port <= 0)
+            throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
+        thread = std::thread([this] { server->listen_after_bind(); });
+        while (!server->is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
     void handle(const httplib::Request& req, httplib::Response& res)
     {
         std::optional<Route> route;
@@ -175,14 +189,7 @@ HttpTestServer::HttpTestServer(fs::path root) : m(std::make_unique<Impl>())
 {
     m->root = std::move(root);
     m->server = std::make_unique<httplib::Server>();
-    m->server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { m->handle(req, res); });
-    m->server->set_keep_alive_timeout(1);
-    m->port = m->server->bind_to_any_port("127.0.0.1");
-    if (m->port <= 0)
-        throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
-    m->thread = std::thread([this] { m->server->listen_after_bind(); });
-    while (!m->server->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m->start();
 }
 
 HttpTestServer::HttpTestServer(fs::path root, const SelfSignedCertificate& certificate) : m(std::make_unique<Impl>())
@@ -193,14 +200,7 @@ HttpTestServer::HttpTestServer(fs::path root, const SelfSignedCertificate& certi
     if (!server->is_valid())
         throw std::runtime_error("HttpTestServer: the certificate was not accepted");
     m->server = std::move(server);
-    m->server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { m->handle(req, res); });
-    m->server->set_keep_alive_timeout(1);
-    m->port = m->server->bind_to_any_port("127.0.0.1");
-    if (m->port <= 0)
-        throw std::runtime_error("HttpTestServer: cannot bind 127.0.0.1");
-    m->thread = std::thread([this] { m->server->listen_after_bind(); });
-    while (!m->server->is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m->start();
 }
 
 HttpTestServer::~HttpTestServer()

@@ -27,12 +27,7 @@ constexpr const char* kPastaPDVPadrao = "C:\\SISTEMAS\\PDVORVEK\\";
 
 } // namespace
 
-using OrvekUpdatePacoteApoio::ChavePublicaDefinida;
-using OrvekUpdatePacoteApoio::kCrLf;
-using OrvekUpdatePacoteApoio::Nativo;
-using OrvekUpdatePacoteApoio::NomesInvalidos;
-using OrvekUpdatePacoteApoio::TerminaEmIni;
-using OrvekUpdatePacoteApoio::TLimpezaTemp;
+using namespace OrvekUpdatePacoteApoio;
 
 TOrvek_UpdatePacote::TOrvek_UpdatePacote() = default;
 TOrvek_UpdatePacote::~TOrvek_UpdatePacote() = default;

@@ -12,12 +12,7 @@
 #include "update_service/orvek_update_pacote_apoio.h"
 #include "update_service/restauracao_copia.h"
 
-using OrvekUpdatePacoteApoio::ChavePublicaDefinida;
-using OrvekUpdatePacoteApoio::kCrLf;
-using OrvekUpdatePacoteApoio::Nativo;
-using OrvekUpdatePacoteApoio::NomesInvalidos;
-using OrvekUpdatePacoteApoio::TerminaEmIni;
-using OrvekUpdatePacoteApoio::TLimpezaTemp;
+using namespace OrvekUpdatePacoteApoio;
 
 void TOrvek_UpdatePacote::AtualizaPacotesLocal()
 {
