@@ -24,7 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-
 // Dotted versions compared number by number ("3.0.0.10" > "3.0.0.9").
 bool isNewer(const std::string& candidate, const std::string& current)
 {
@@ -48,11 +47,6 @@ bool isNewer(const std::string& candidate, const std::string& current)
     return a > b;
 }
 
-json errorBody(const std::string& code, const std::string& message)
-{
-    return {{"error", {{"code", code}, {"message", message}}}};
-}
-
 std::string text(const json& object, const char* member)
 {
     const auto it = object.find(member);
@@ -60,51 +54,6 @@ std::string text(const json& object, const char* member)
 }
 
 } // namespace
-
-ScriptedResponse ScriptedResponse::json(const nlohmann::json& value, int status)
-{
-    ScriptedResponse r;
-    r.status = status;
-    r.body = value.dump();
-    return r;
-}
-
-ScriptedResponse ScriptedResponse::wrapped(const nlohmann::json& value)
-{
-    return json(nlohmann::json{{"value", value}});
-}
-
-ScriptedResponse ScriptedResponse::error(int status, const std::string& code, const std::string& message)
-{
-    return json(errorBody(code, message), status);
-}
-
-ScriptedResponse ScriptedResponse::noContent()
-{
-    ScriptedResponse r;
-    r.status = 204;
-    r.contentType.clear();
-    return r;
-}
-
-std::optional<std::string> RecordedRequest::header(std::string_view name) const
-{
-    auto lower = [](std::string_view s) {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-        return out;
-    };
-    const std::string wanted = lower(name);
-    for (const auto& [n, v] : headers)
-        if (lower(n) == wanted)
-            return v;
-    return std::nullopt;
-}
-
-nlohmann::json RecordedRequest::json() const
-{
-    return nlohmann::json::parse(body, nullptr, false);
-}
 
 ApiScenario ApiScenario::exampleDeploy()
 {
