@@ -133,16 +133,34 @@ TEST(RecursoVersaoTest, FindsTheBlockInElfAndPeFiles)
     EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(""));
 }
 
+// One field of a file overwritten with a lying value.
+struct Remendo {
+    const char* nome;
+    uint64_t offset;
+    uint64_t valor;
+    unsigned bytes;
+};
+
+// Each patched copy of `arquivo`, and every prefix `passo` bytes apart, has no
+// version block.
+template <std::size_t N>
+void EsperaRecusados(const std::string& arquivo, const Remendo (&casos)[N], std::size_t passo)
+{
+    for (const Remendo& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        std::string bytes = arquivo;
+        gravarLE(bytes, caso.offset, caso.valor, caso.bytes);
+        EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(bytes));
+    }
+    for (std::size_t tamanho = 0; tamanho < arquivo.size(); tamanho += passo)
+        EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(arquivo.substr(0, tamanho))) << tamanho;
+}
+
 TEST(RecursoVersaoTest, ElfFilesThatLieAreRefused)
 {
     const std::string bloco = blocoDe("OrvekUpdateServico");
     const auto base = elfComBloco(bloco);
-    struct Caso {
-        const char* nome;
-        uint64_t offset;
-        uint64_t valor;
-        unsigned bytes;
-    } casos[] = {
+    const Remendo casos[] = {
         {"tabela de seções fora do arquivo", 0x28, base.bytes.size() - 8, 8},
         {"tabela de seções em endereço enorme", 0x28, ~uint64_t(0) - 4, 8},
         {"índice de nomes fora da tabela", 0x3E, 7, 2},
@@ -152,26 +170,14 @@ TEST(RecursoVersaoTest, ElfFilesThatLieAreRefused)
         {"tamanho que estoura", base.campoTamanhoSecao(), ~uint64_t(0), 8},
         {"classe desconhecida", 4, 3, 1},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        std::string bytes = base.bytes;
-        gravarLE(bytes, caso.offset, caso.valor, caso.bytes);
-        EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(bytes));
-    }
-    for (std::size_t tamanho = 0; tamanho < base.bytes.size(); tamanho += 7)
-        EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(base.bytes.substr(0, tamanho))) << tamanho;
+    EsperaRecusados(base.bytes, casos, 7);
 }
 
 TEST(RecursoVersaoTest, PeFilesThatLieAreRefused)
 {
     const std::string bloco = blocoDe("OrvekUpdateConfigurador");
     const auto base = peComBloco(bloco);
-    struct Caso {
-        const char* nome;
-        uint64_t offset;
-        uint64_t valor;
-        unsigned bytes;
-    } casos[] = {
+    const Remendo casos[] = {
         {"cabeçalho PE fora do arquivo", 0x3C, 0xFFFFFFF0u, 4},
         {"dados maiores que a seção", base.campoTamanhoDados(), bloco.size() + 1, 4},
         {"dados em endereço sem seção", base.campoRvaDados(), 0x9000, 4},
@@ -180,14 +186,7 @@ TEST(RecursoVersaoTest, PeFilesThatLieAreRefused)
         {"dados onde devia haver diretório", base.campoSubdiretorioNome(), 0x48, 4},
         {"muitas seções", base.campoNumeroSecoes(), 0xFFFF, 2},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        std::string bytes = base.bytes;
-        gravarLE(bytes, caso.offset, caso.valor, caso.bytes);
-        EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(bytes));
-    }
-    for (std::size_t tamanho = 0; tamanho < base.bytes.size(); tamanho += 5)
-        EXPECT_FALSE(TLocalizadorRecursoVersao::Localizar(base.bytes.substr(0, tamanho))) << tamanho;
+    EsperaRecusados(base.bytes, casos, 5);
 }
 
 // Random damage to the files and blocks (fixed seed, so a failure repeats):
