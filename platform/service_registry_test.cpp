@@ -32,6 +32,34 @@ int deadPid()
     return pid;
 }
 
+// A child process running /bin/sleep 30, killed and reaped with the object;
+// the constructor returns once /proc shows the program. With ignoreTerm the
+// child ignores SIGTERM (the disposition survives exec).
+struct SleepingChild {
+    pid_t pid = 0;
+    explicit SleepingChild(bool ignoreTerm)
+    {
+        const fs::path sleep = fs::canonical("/bin/sleep");
+        pid = ::fork();
+        if (pid == 0) {
+            if (ignoreTerm)
+                ::signal(SIGTERM, SIG_IGN);
+            ::execl(sleep.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::error_code ec;
+        for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) != sleep; ++i)
+            ::usleep(10000);
+    }
+    ~SleepingChild()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    SleepingChild(const SleepingChild&) = delete;
+    SleepingChild& operator=(const SleepingChild&) = delete;
+};
+
 class ServiceRegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,23 +141,8 @@ TEST_F(ServiceRegistryTest, StateTableReadsADeadOrForeignProcessAsStopped)
     const int self = ::getpid();
     const int dead = deadPid();
     // Another program under a live pid: what a reused pid looks like.
-    const pid_t other = ::fork();
-    if (other == 0) {
-        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    struct Reap {
-        pid_t pid;
-        ~Reap()
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } reap{other};
-    std::error_code ec;
-    for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(other) + "/exe", ec).filename() != "sleep";
-         ++i)
-        ::usleep(10000);
+    const SleepingChild child(false);
+    const int other = child.pid;
     struct Row {
         const char* what;
         ServiceState stored;
@@ -233,23 +246,8 @@ TEST_F(ServiceRegistryTest, AStopThatIsNotAnsweredFailsAfterItsWaitAndShowsStopP
     // A service process that ignores SIGTERM (the disposition survives exec).
     const fs::path sleep = fs::canonical("/bin/sleep");
     ASSERT_TRUE(ServiceRegistry::install({"Teimoso", "x", sleep}).ok());
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::signal(SIGTERM, SIG_IGN);
-        ::execl(sleep.c_str(), "sleep", "30", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    struct Reap {
-        pid_t pid;
-        ~Reap()
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } reap{pid};
-    std::error_code ec;
-    for (int i = 0; i < 200 && fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) != sleep; ++i)
-        ::usleep(10000);
+    const SleepingChild child(true);
+    const int pid = child.pid;
     ASSERT_TRUE(ServiceRegistry::writeStatus("Teimoso", {ServiceState::kRunning, pid}).ok());
 
     Status s = stopService("Teimoso", std::chrono::milliseconds(300));
