@@ -16,6 +16,7 @@
 #include "foundation/veltra_util.h"
 #include "testing/api_test_double.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/test_files.h"
 #include "update_service/atualiza_veltra_pdv.h"
 
 class AtualizaVeltraPDVFixture : public ::testing::Test {
@@ -58,11 +59,7 @@ protected:
     }
 
     // A ZIP archive of the entries (name -> contents), names as given.
-    static std::string Zip(const nlohmann::json& pEntradas)
-    {
-        const auto s = orvek::testing::ApiScenario::fromJson({{"arquivos", {{"p", {{"zip", pEntradas}}}}}}, ".");
-        return s.arquivos.at("p");
-    }
+    static std::string Zip(const nlohmann::json& pEntradas) { return orvek::testing::zipOf(pEntradas); }
 
     TAtualizaVeltraPDV Novo()
     {
@@ -80,17 +77,10 @@ protected:
     // for the bytes of the installed executables).
     std::map<std::string, std::string> Arquivos(const std::string& pPasta) const
     {
-        std::map<std::string, std::string> saida;
-        const auto pasta = root.native(pPasta);
-        if (!std::filesystem::exists(pasta))
-            return saida;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(pasta)) {
-            if (!e.is_regular_file())
-                continue;
-            const std::string conteudo = orvek::testing::readFile(e.path());
-            saida[std::filesystem::relative(e.path(), pasta).generic_string()] =
-                conteudo == original ? std::string(kOriginal) : conteudo;
-        }
+        auto saida = orvek::testing::filesBelow(root.native(pPasta));
+        for (auto& [nome, conteudo] : saida)
+            if (conteudo == original)
+                conteudo = kOriginal;
         return saida;
     }
 

@@ -13,6 +13,7 @@
 #include "testing/api_test_double.h"
 #include "testing/fake_loop_clock.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/test_files.h"
 #include "update_service/orvek_sistemas_update_service.h"
 
 namespace {
@@ -26,16 +27,10 @@ protected:
 
     std::vector<std::string> Logs() const
     {
-        std::vector<fs::path> arquivos;
-        const fs::path raiz = root.native(TOrvekSistemasUpdateService::kPastaLog);
-        if (fs::exists(raiz))
-            for (const auto& f : fs::recursive_directory_iterator(raiz))
-                if (f.path().extension() == ".log")
-                    arquivos.push_back(f.path());
-        std::sort(arquivos.begin(), arquivos.end());
         std::vector<std::string> textos;
-        for (const auto& a : arquivos)
-            textos.push_back(orvek::testing::readFile(a));
+        for (const auto& [nome, texto] : orvek::testing::filesBelow(root.native(TOrvekSistemasUpdateService::kPastaLog)))
+            if (fs::path(nome).extension() == ".log")
+                textos.push_back(texto);
         return textos;
     }
     bool AlgumLogTem(const std::string& trecho) const

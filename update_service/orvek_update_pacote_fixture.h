@@ -26,6 +26,7 @@
 #include "testing/api_test_double.h"
 #include "testing/scoped_orvek_root.h"
 #include "testing/scoped_pg_database.h"
+#include "testing/test_files.h"
 #include "update_service/orvek_update_pacote.h"
 
 class OrvekUpdatePacoteFixture : public ::testing::Test {
@@ -91,11 +92,7 @@ protected:
     }
 
     // A ZIP of the entries (name -> contents), names as given.
-    static std::string Zip(const nlohmann::json& pEntradas)
-    {
-        const auto s = orvek::testing::ApiScenario::fromJson({{"arquivos", {{"p", {{"zip", pEntradas}}}}}}, ".");
-        return s.arquivos.at("p");
-    }
+    static std::string Zip(const nlohmann::json& pEntradas) { return orvek::testing::zipOf(pEntradas); }
     // A ZIP with the executable script "instalar.sh", which writes "executou"
     // into its working folder, and one data file.
     std::string ZipComPrograma() const
@@ -130,15 +127,7 @@ protected:
     // Every file below a Windows-form folder: relative name -> contents.
     std::map<std::string, std::string> Arquivos(const std::string& pPasta) const
     {
-        std::map<std::string, std::string> saida;
-        const auto pasta = root.native(pPasta);
-        if (!std::filesystem::exists(pasta))
-            return saida;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(pasta))
-            if (e.is_regular_file())
-                saida[std::filesystem::relative(e.path(), pasta).generic_string()] =
-                    orvek::testing::readFile(e.path());
-        return saida;
+        return orvek::testing::filesBelow(root.native(pPasta));
     }
     bool TrabalhoVazio() const
     {
