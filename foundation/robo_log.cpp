@@ -12,9 +12,9 @@
 #include "foundation/enviar_email.h"
 #include "foundation/maquina_util.h"
 #include "foundation/orvek_util_datas.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_texto.h"
 #include "foundation/versionamento_sistema.h"
-#include "platform/deploy_settings.h"
 #include "platform/file_operations.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
@@ -48,13 +48,7 @@ std::vector<std::string> Linhas(const std::string& pTexto)
     return out;
 }
 
-std::string Obrigatorio(const char* pChave)
-{
-    auto valor = orvek::platform::DeploySettings::required("EmailLog", pChave);
-    if (!valor)
-        throw std::runtime_error(valor.status().message());
-    return valor.value();
-}
+std::string Obrigatorio(const char* pChave) { return TOrvekUtil::ConfiguracaoObrigatoria("EmailLog", pChave); }
 
 // root\yyyy\mm\ + pAlias, created with its parents.
 std::string PastaDoMomento(DateTime pMomento, const std::string& pAlias)

@@ -5,17 +5,11 @@
 
 #include "foundation/api_cliente.h"
 #include "foundation/api_versao_contratos.h"
-#include "platform/deploy_settings.h"
+#include "foundation/orvek_util_implantacao.h"
 
 namespace {
 
-std::string Configuracao(const char* pChave)
-{
-    auto valor = orvek::platform::DeploySettings::required("ApiVersao", pChave);
-    if (!valor)
-        throw std::runtime_error(valor.status().message());
-    return *valor;
-}
+std::string Configuracao(const char* pChave) { return TOrvekUtil::ConfiguracaoObrigatoria("ApiVersao", pChave); }
 
 void Anotar(TSemVersao* pMotivo, TMotivoSemVersao pQual, std::string pTexto)
 {

@@ -10,6 +10,7 @@
 
 #include "foundation/erro_conversao.h"
 #include "foundation/orvek_util_criptografia.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_ini.h"
 #include "foundation/orvek_util_texto.h"
 #include "platform/deploy_settings.h"
@@ -85,10 +86,7 @@ std::vector<std::string> Linhas(const std::string& pTexto)
 // A deployment setting that names a bare host ("name" or "name:port").
 std::string HostBoleto(const char* pChave)
 {
-    auto valor = orvek::platform::DeploySettings::required("Boleto", pChave);
-    if (!valor)
-        throw std::runtime_error(valor.status().message());
-    const std::string host = *valor;
+    const std::string host = TOrvekUtil::ConfiguracaoObrigatoria("Boleto", pChave);
     if (host.find_first_of("/\\?#@ \t") != std::string::npos)
         throw std::runtime_error(std::string(orvek::platform::DeploySettings::kWindowsPath) + ": [Boleto] " +
                                  pChave + " deve ser só o nome do servidor (sem \"https://\" nem caminho): \"" +

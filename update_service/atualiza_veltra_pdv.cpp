@@ -8,6 +8,7 @@
 #include "foundation/manipular_arquivos.h"
 #include "foundation/net.h"
 #include "foundation/nome_arquivo_seguro.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "foundation/robo_log.h"
 #include "foundation/veltra_util.h"
 #include "foundation/verificador_assinatura.h"
@@ -167,10 +168,7 @@ bool TAtualizaVeltraPDV::baixarArquivo(const std::string& U, const std::string& 
 {
     std::string url = U;
     if (U.find(":/") == std::string::npos) {
-        auto base = orvek::platform::DeploySettings::required("Download", "Url");
-        if (!base)
-            throw std::runtime_error(base.status().message());
-        url = *base + U;
+        url = TOrvekUtil::ConfiguracaoObrigatoria("Download", "Url") + U;
     }
     return TNet::BaixarHTTP(url, T);
 }

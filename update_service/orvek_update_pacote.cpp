@@ -10,10 +10,10 @@
 #include "foundation/net.h"
 #include "foundation/nome_arquivo_seguro.h"
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_ini.h"
 #include "foundation/verificador_assinatura.h"
 #include "foundation/versionamento_sistema.h"
-#include "platform/deploy_settings.h"
 #include "platform/ini_file.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
@@ -166,10 +166,7 @@ bool TOrvek_UpdatePacote::BaixarPacote(const std::string& U, const std::string& 
     try {
         std::string url = U;
         if (U.find(":/") == std::string::npos) {
-            auto base = orvek::platform::DeploySettings::required("Download", "Url");
-            if (!base)
-                throw std::runtime_error(base.status().message());
-            url = *base + "OrvekUpdate/Pacotes/" + U;
+            url = TOrvekUtil::ConfiguracaoObrigatoria("Download", "Url") + "OrvekUpdate/Pacotes/" + U;
         }
         return TNet::BaixarHTTP(url, T);
     } catch (const std::exception& e) {

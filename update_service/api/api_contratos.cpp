@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "foundation/api_json.h"
-#include "platform/deploy_settings.h"
+#include "foundation/orvek_util_implantacao.h"
 
 namespace ApiAtualizacao {
 namespace {
@@ -13,10 +13,7 @@ using TApiJson::NaRota;
 
 std::string Configuracao(const char* pChave)
 {
-    auto valor = orvek::platform::DeploySettings::required("ApiAtualizacao", pChave);
-    if (!valor)
-        throw std::runtime_error(valor.status().message());
-    return *valor;
+    return TOrvekUtil::ConfiguracaoObrigatoria("ApiAtualizacao", pChave);
 }
 
 class TLoginServiceProxy final : public ILoginService {
