@@ -73,7 +73,14 @@ protected:
     fs::path base = root.root() / "work";
     fs::path dest = base / "dest";
     fs::path zipFile = base / "a.zip";
-    void SetUp() override { fs::create_directories(dest); }
+    // New files follow the umask: the tests expect the usual one.
+    void SetUp() override
+    {
+        m_umask = ::umask(022);
+        fs::create_directories(dest);
+    }
+    void TearDown() override { ::umask(m_umask); }
+    mode_t m_umask = 022;
 };
 
 TEST_F(ZipArchiveTest, RefusesEntriesThatLeaveTheFolderBeforeWritingAnything)
@@ -162,7 +169,6 @@ TEST_F(ZipArchiveTest, NewFilesTakeTheEntryModeLessTheUmaskAndNeverWorldWritable
         {000, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0666) << 16, 0664},
         {077, ZIP_OPSYS_DOS, 0x20, 0600},
     };
-    const mode_t saved = ::umask(022);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umaskBits << " entry " << c.attributes);
         fs::remove_all(dest);
@@ -172,7 +178,6 @@ TEST_F(ZipArchiveTest, NewFilesTakeTheEntryModeLessTheUmaskAndNeverWorldWritable
         ASSERT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
         EXPECT_EQ(fs::status(dest / "precos.csv").permissions() & fs::perms::all, fs::perms(c.expected));
     }
-    ::umask(saved);
 }
 
 TEST_F(ZipArchiveTest, RefusesConflictsWithTheFolderBeforeWriting)
