@@ -80,6 +80,15 @@ bool CopiarArquivo(const std::string& pOrigem, const std::string& pDestino, TMod
         return true;
     try {
         const bool existe = existeArquivo(pDestino);
+        // The copy that replaces a file takes the replaced file's mode, so a
+        // program stays executable whatever mode the new copy came with.
+        std::optional<unsigned> modoAnterior;
+        if (existe) {
+            std::error_code ec;
+            const auto st = std::filesystem::status(*nativo(pDestino), ec);
+            if (!ec)
+                modoAnterior = static_cast<unsigned>(st.permissions()) & 07777u;
+        }
         switch (pModo) {
         case TModoCopia::mDefault:
             break;
@@ -112,6 +121,8 @@ bool CopiarArquivo(const std::string& pOrigem, const std::string& pDestino, TMod
             break;
         }
         copiaBase(pOrigem, pDestino);
+        if (modoAnterior)
+            (void)fileOperations().setMode(*nativo(pDestino), *modoAnterior);
     } catch (const std::exception& e) {
         throw std::runtime_error("Opção: " + NomeModoCopia(pModo) + kCrLf + e.what());
     }

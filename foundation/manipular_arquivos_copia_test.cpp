@@ -149,6 +149,31 @@ TEST(ManipularArquivosCopiaTest, MissingSourceAndBackupNames)
     EXPECT_TRUE(std::regex_match(stamped, std::regex(R"(C:\\P\\prog-[0-9]{10}\.old)"))) << stamped;
 }
 
+TEST(ManipularArquivosCopiaTest, AReplacedFileKeepsItsMode)
+{
+    struct Row {
+        const char* label;
+        TModoCopia mode;
+        bool destinoExiste;
+        fs::perms expected;
+    } rows[] = {
+        {"replaced by rename", TModoCopia::mRename, true, fs::perms(0755)},
+        {"replaced by forced rename", TModoCopia::mRenameForced, true, fs::perms(0755)},
+        {"replaced by delete", TModoCopia::mDelete, true, fs::perms(0755)},
+        {"new file keeps the copy's mode", TModoCopia::mRename, false, fs::perms(0644)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        orvek::testing::ScopedOrvekRoot root(false);
+        fs::permissions(root.writeFile(kOrigem, "novo"), fs::perms(0644));
+        if (row.destinoExiste)
+            fs::permissions(root.writeFile(kDestino, "velho"), fs::perms(0755));
+        ASSERT_TRUE(TManipularArquivos::CopiarArquivo(kOrigem, kDestino, row.mode));
+        EXPECT_EQ(readFile(root.native(kDestino)), "novo");
+        EXPECT_EQ(fs::status(root.native(kDestino)).permissions() & fs::perms::all, row.expected);
+    }
+}
+
 TEST(ManipularArquivosCopiaTest, RenameAndDeleteWithRetries)
 {
     orvek::testing::ScopedOrvekRoot root(false);

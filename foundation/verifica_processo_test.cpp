@@ -18,6 +18,7 @@ TEST(VerificaProcessoTest, MatchesByFileNameOrWholePath)
 {
     orvek::testing::ScopedOrvekRoot root(false);
     const fs::path pasta = root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\");
+    orvek::testing::ProcessNameLock lock("Orvek_Update.exe");
     ScopedRunningProgram updater(pasta, "Orvek_Update.exe");
     ScopedRunningProgram acentuado(pasta, "Atualização.exe");
     ASSERT_TRUE(updater.running());

@@ -1,8 +1,12 @@
 // ScopedRunningProgram: see scoped_running_program.h.
 #include "testing/scoped_running_program.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -55,6 +59,27 @@ bool ScopedRunningProgram::waitUntilGone() const
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+ProcessNameLock::ProcessNameLock(const std::string& fileName)
+{
+    std::string folded;
+    for (char c : fileName)
+        folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    const fs::path file = fs::temp_directory_path() / ("orvek-test-processo-" + folded + ".lock");
+    m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        throw std::runtime_error("cannot open " + file.string());
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            throw std::runtime_error("cannot lock " + file.string());
+    }
+}
+
+ProcessNameLock::~ProcessNameLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 } // namespace orvek::testing

@@ -31,4 +31,19 @@ private:
     int m_pid = 0;
 };
 
+// ProcessNameLock: the process checks look at every process of the machine, so
+// tests in other test programs that run or expect the absence of a program
+// name (ASCII case ignored) take this lock around it. An exclusive flock on a
+// file in the temporary folder; blocks until it is free.
+class ProcessNameLock {
+public:
+    explicit ProcessNameLock(const std::string& fileName);
+    ~ProcessNameLock();
+    ProcessNameLock(const ProcessNameLock&) = delete;
+    ProcessNameLock& operator=(const ProcessNameLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace orvek::testing

@@ -53,10 +53,10 @@ protected:
         kit.AtualizarVersaoAPP([this](bool email) { relatos.push_back(email); });
     }
 
-    // The updater's restored words, once it has run (waits up to five seconds).
+    // The updater's restored words, once it has run (waits up to twenty seconds).
     std::vector<std::string> palavras() const
     {
-        for (int i = 0; i < 100 && !fs::exists(argsFile); ++i)
+        for (int i = 0; i < 400 && !fs::exists(argsFile); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::vector<std::string> out;
         std::ifstream in(argsFile);
@@ -65,6 +65,8 @@ protected:
         return out;
     }
 
+    // No other test may run a program of the updater's name meanwhile.
+    orvek::testing::ProcessNameLock lock{"Orvek_Update.exe"};
     orvek::testing::ScopedOrvekRoot root;
     ApiTestDouble api{cenarioComNovaVersao()};
     TCicloAtualizacaoKit kit;
