@@ -136,22 +136,7 @@ std::string TCicloAtualizacaoKit::GravarAtualizacaoBD(const TDadosAtualizacao& p
 
 void TCicloAtualizacaoKit::EnviarEstacao(const TDadosEnvioEstacao& pDados)
 {
-    TEnviarEstacao envio;
-    envio.empresa_cnpj = pDados.empresa_cnpj;
-    envio.versao_veltra = pDados.versao_veltra;
-    envio.dt_veltra = pDados.dt_veltra;
-    envio.versao_pdv = pDados.versao_pdv;
-    envio.dt_pdv = pDados.dt_pdv;
-    envio.config_ini = pDados.config_ini;
-    envio.config_origem = pDados.config_origem;
-    envio.config_banco = pDados.config_banco;
-    envio.config_veltra = pDados.config_veltra;
-    envio.config_pdv = pDados.config_pdv;
-    envio.config_tempo = pDados.config_tempo;
-    envio.config_servidor_ini = pDados.config_servidor_ini;
-    envio.config_pasta_atualiza = pDados.config_pasta_atualiza;
-    envio.dt_iniciado = pDados.dt_iniciado;
-    envio.enviar();
+    TEnviarEstacao(pDados).enviar();
 }
 
 std::vector<std::string> TCicloAtualizacaoKit::AtualizaPacotes() { return TOrvek_UpdatePacote::ExecutarEtapa(); }
