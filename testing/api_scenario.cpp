@@ -141,22 +141,22 @@ ApiScenario ApiScenario::fromJson(const nlohmann::json& root, const std::filesys
         const json& files = root["arquivos"];
         if (!files.is_object())
             bad("arquivos", "must be an object");
-        for (const auto& [path, spec] : files.items()) {
+        for (const auto& [path, entrada] : files.items()) {
             const std::string where = "arquivos." + path;
-            if (!spec.is_object() || spec.size() != 1)
+            if (!entrada.is_object() || entrada.size() != 1)
                 bad(where, "must be an object with one of \"texto\", \"arquivo\", \"zip\"");
-            if (spec.contains("texto") && spec["texto"].is_string()) {
-                s.arquivos[path] = spec["texto"].get<std::string>();
-            } else if (spec.contains("arquivo") && spec["arquivo"].is_string()) {
-                const auto file = baseDir / spec["arquivo"].get<std::string>();
+            if (entrada.contains("texto") && entrada["texto"].is_string()) {
+                s.arquivos[path] = entrada["texto"].get<std::string>();
+            } else if (entrada.contains("arquivo") && entrada["arquivo"].is_string()) {
+                const auto file = baseDir / entrada["arquivo"].get<std::string>();
                 std::ifstream in(file, std::ios::binary);
                 if (!in)
                     bad(where, "cannot read \"" + file.string() + "\"");
                 std::ostringstream data;
                 data << in.rdbuf();
                 s.arquivos[path] = data.str();
-            } else if (spec.contains("zip") && spec["zip"].is_object()) {
-                s.arquivos[path] = buildZip(spec["zip"], where + ".zip");
+            } else if (entrada.contains("zip") && entrada["zip"].is_object()) {
+                s.arquivos[path] = buildZip(entrada["zip"], where + ".zip");
             } else {
                 bad(where, "must be an object with one of \"texto\", \"arquivo\", \"zip\"");
             }
