@@ -6,20 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_mask.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-bool endsWithTxt(const std::string& name)
-{
-    if (name.size() < 4)
-        return false;
-    std::string tail = name.substr(name.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return tail == ".txt";
-}
 
 // The "*.txt" entries of a folder, sorted by name so the order is stable.
 std::vector<fs::path> textFiles(const std::string& pasta)
@@ -30,7 +22,7 @@ std::vector<fs::path> textFiles(const std::string& pasta)
     if (!dir || !fs::is_directory(*dir, ec))
         return out;
     for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec))
-        if (endsWithTxt(it->path().filename().string()))
+        if (orvek::platform::matchesWindowsMask(it->path().filename().string(), "*.txt"))
             out.push_back(it->path());
     std::sort(out.begin(), out.end());
     return out;

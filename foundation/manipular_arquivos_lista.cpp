@@ -9,6 +9,7 @@
 #include "platform/file_mask.h"
 #include "platform/text_trim.h"
 #include "platform/win_path.h"
+#include "platform/text_case.h"
 
 namespace TManipularArquivos {
 namespace fs = std::filesystem;
@@ -54,13 +55,7 @@ bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::
         if (ec)
             return false;
         // The order an NTFS folder gives: by name, ignoring case.
-        const auto chave = [](const fs::path& p) {
-            std::string k = p.filename().string();
-            for (char& c : k)
-                if (c >= 'A' && c <= 'Z')
-                    c = char(c - 'A' + 'a');
-            return k;
-        };
+        const auto chave = [](const fs::path& p) { return orvek::platform::asciiLower(p.filename().string()); };
         std::sort(encontrados.begin(), encontrados.end(), [&](const fs::path& a, const fs::path& b) {
             const std::string ka = chave(a), kb = chave(b);
             return ka != kb ? ka < kb : a < b;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_case.h"
+
 namespace orvek::platform {
 
 // Names compare ignoring ASCII case; the first line of a name wins on reading.
@@ -34,8 +36,5 @@ private:
     };
     std::vector<Line> m_lines;
 };
-
-// ASCII case-insensitive equality, as the parameter names compare.
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 } // namespace orvek::platform

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/text_case.h"
 #include "platform/text_codec.h"
 
 namespace orvek::platform {
@@ -40,23 +41,7 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-bool sameName(std::string_view a, std::string_view b)
-{
-    a = trim(a);
-    b = trim(b);
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return equalsIgnoringCase(trim(a), trim(b)); }
 
 // "[name]" -> name; nullopt when the line is no section header.
 std::optional<std::string_view> sectionOf(std::string_view line)

@@ -6,22 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/text_case.h"
+
 namespace orvek::platform {
 namespace fs = std::filesystem;
 
 namespace {
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    return true;
-}
 
 std::vector<std::string> splitComponents(std::string_view text)
 {

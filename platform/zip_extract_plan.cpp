@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/zip_entry_name.h"
+#include "platform/text_case.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
@@ -41,14 +42,6 @@ unsigned newFileMode(unsigned entryBits, unsigned umaskBits)
 {
     const unsigned bits = entryBits != 0 ? entryBits : 0644;
     return bits & ~umaskBits & ~unsigned(S_IWOTH) & 0777;
-}
-
-std::string asciiLower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
 }
 
 // Maps entry components onto the folder as Windows would: an existing name in

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/process_launcher.h"
+#include "platform/text_case.h"
 
 namespace orvek::testing {
 namespace fs = std::filesystem;
@@ -63,10 +64,8 @@ bool ScopedRunningProgram::waitUntilGone() const
 
 ProcessNameLock::ProcessNameLock(const std::string& fileName)
 {
-    std::string folded;
-    for (char c : fileName)
-        folded += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    const fs::path file = fs::temp_directory_path() / ("orvek-test-processo-" + folded + ".lock");
+    const fs::path file =
+        fs::temp_directory_path() / ("orvek-test-processo-" + platform::asciiLower(fileName) + ".lock");
     m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (m_fd < 0)
         throw std::runtime_error("cannot open " + file.string());
