@@ -6,6 +6,7 @@
 
 #include "foundation/orvek_update_config.h"
 #include "foundation/orvek_util_criptografia.h"
+#include "update_service/orvek_sistemas_update_service.h"
 
 TAtualizarVersaoAPP::TAtualizarVersaoAPP(Dependencias pDependencias) : FDep(std::move(pDependencias)) {}
 
@@ -42,7 +43,8 @@ void TAtualizarVersaoAPP::AtualizarVersaoAPP()
             return;
 
         // The updater restores word 1 and compares it with its own dd/mm/yyyy text of today.
-        const std::vector<std::string> claras = {orvek::platform::dateToStr(agora), sistema, versao, kServico,
+        const std::vector<std::string> claras = {orvek::platform::dateToStr(agora), sistema, versao,
+                                                 TOrvekSistemasUpdateService::kNomeServico,
                                                  kServicoExe};
         std::vector<std::string> palavras;
         for (const std::string& clara : claras) {

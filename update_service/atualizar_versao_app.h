@@ -15,7 +15,6 @@ public:
     static constexpr const char* kUpdaterExe = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Update.exe";
     static constexpr const char* kUpdaterProcesso = "Orvek_Update.exe";
     static constexpr const char* kPastaKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
-    static constexpr const char* kServico = "OrvekSistemasUpdateService";
     static constexpr const char* kServicoExe = "OrvekUpdateService.exe";
     static constexpr double kIntervaloMinutos = 240;
 

@@ -21,7 +21,6 @@
 class TOrvekSistemasUpdateService {
 public:
     static constexpr const char* kNomeServico = "OrvekSistemasUpdateService";
-    static constexpr const char* kPastaKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
     static constexpr const char* kPastaLog = "C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update\\";
     static constexpr const char* kConfigDb = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Config.db";
     static constexpr const char* kConfigLog = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Config.log";
