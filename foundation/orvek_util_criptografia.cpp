@@ -123,7 +123,11 @@ Result<std::u16string> ChaveCriptografia()
     return chave;
 }
 
-Result<std::string> CriptografiaVerificada(const std::string& Acao, const std::string& Senha)
+namespace {
+
+// The two public forms differ only in whether "C" refuses the characters the
+// scramble cannot carry back.
+Result<std::string> Executar(const std::string& Acao, const std::string& Senha, bool pRecusarIrrecuperaveis)
 {
     if ((Acao != "C" && Acao != "D") || Senha.empty())
         return std::string();
@@ -131,27 +135,26 @@ Result<std::string> CriptografiaVerificada(const std::string& Acao, const std::s
     if (!chave)
         return chave.status();
     const std::u16string texto = orvek::platform::utf8ToUtf16(Senha);
-    if (Acao == "C") {
+    if (Acao == "D")
+        return orvek::platform::utf16ToUtf8(RestaurarComChave(texto, *chave));
+    if (pRecusarIrrecuperaveis)
         for (char16_t c : texto)
             if (c == 0 || c >= 255)
                 return Status::error("o valor tem um caractere que a criptografia não preserva (código " +
                                      std::to_string(unsigned(c)) + ")");
-        return orvek::platform::utf16ToUtf8(EmbaralharComChave(texto, *chave, sortearInicio()));
-    }
-    return orvek::platform::utf16ToUtf8(RestaurarComChave(texto, *chave));
+    return orvek::platform::utf16ToUtf8(EmbaralharComChave(texto, *chave, sortearInicio()));
+}
+
+} // namespace
+
+Result<std::string> CriptografiaVerificada(const std::string& Acao, const std::string& Senha)
+{
+    return Executar(Acao, Senha, true);
 }
 
 std::string Criptografia(const std::string& Acao, const std::string& Senha)
 {
-    if ((Acao != "C" && Acao != "D") || Senha.empty())
-        return std::string();
-    auto chave = ChaveCriptografia();
-    if (!chave)
-        return std::string();
-    const std::u16string texto = orvek::platform::utf8ToUtf16(Senha);
-    if (Acao == "C")
-        return orvek::platform::utf16ToUtf8(EmbaralharComChave(texto, *chave, sortearInicio()));
-    return orvek::platform::utf16ToUtf8(RestaurarComChave(texto, *chave));
+    return Executar(Acao, Senha, false).valueOr(std::string());
 }
 
 } // namespace TOrvekUtil
