@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fiscal_mail_service/esquema_transmissoes.h"
+#include "foundation/orvek_util_criptografia.h"
 #include "platform/database_connection.h"
 #include "platform/database_value.h"
 #include "testing/scoped_orvek_root.h"
@@ -20,6 +22,29 @@ inline constexpr const char* kEmails12 =
     "usuario_smtp VARCHAR(60) NOT NULL, host_smtp VARCHAR(60) NOT NULL, senha VARCHAR(100) NOT NULL, "
     "ssl BOOLEAN, tls BOOLEAN, auto_seguro BOOLEAN, porta INTEGER, EmailEnvio VARCHAR(200), NomeEnvio VARCHAR(60), "
     "EmailResposta VARCHAR(200));";
+
+// One queued e-mail as the fiscal library writes it; the password is given in
+// the clear and stored scrambled.
+struct EmailFila {
+    std::string guid = "{A1}";
+    std::string data = "2024-06-01 10:00:00";
+    std::string usuario = "envio@orvek.test";
+    std::string host = "127.0.0.1";
+    std::string senha = "segredo";
+    int64_t porta = 0;
+    bool ssl = false, tls = false;
+    std::string envio = "envio@orvek.test";
+    std::string nome = "Loja Fiscal";
+    std::string resposta;
+    std::string assunto = "NF-e 123";
+    std::string situacao = "G";
+    int64_t tentativas = 0;
+    bool syncBD = true;
+    std::vector<std::string> destinos = {"cliente@orvek.test"};
+    std::vector<std::string> corpo = {"<p>Segue a sua nota.</p>"};
+    std::vector<std::string> copias;
+    std::vector<std::string> anexos;
+};
 
 class BancoTransmissoes {
 public:
@@ -75,6 +100,62 @@ public:
                  .rows)
             out.push_back(orvek::platform::valueAsString(linha.at(0)));
         return out;
+    }
+
+    // Version 23: every table in its current form.
+    void versao23()
+    {
+        using namespace EsquemaTransmissoes;
+        for (const char* t : {kCriarVersaoBD, kCriarNotas19, kCriarEmails, kCriarEmailsDestinos, kCriarEmailsAnexos,
+                              kCriarEmailsBody, kCriarEmailsCopia})
+            con.executeScript(t);
+        sql("INSERT INTO VersaoBD VALUES (23)");
+    }
+
+    void inserir(const EmailFila& e)
+    {
+        using orvek::platform::DbValue;
+        auto texto = [](const std::string& v) { return DbValue(v); };
+        con.execute("INSERT INTO Emails (guid, data, usuario_smtp, host_smtp, senha, ssl, tls, auto_seguro, porta, "
+                    "EmailEnvio, NomeEnvio, EmailResposta, SituacaoEnvio, SyncBD, Assunto, Tentativas) VALUES (:guid, "
+                    ":data, :usuario, :host, :senha, :ssl, :tls, 1, :porta, :envio, :nome, :resposta, :situacao, "
+                    ":sync, :assunto, :tentativas)",
+                    {{"guid", texto(e.guid)},
+                     {"data", texto(e.data)},
+                     {"usuario", texto(e.usuario)},
+                     {"host", texto(e.host)},
+                     {"senha", texto(e.senha.empty() ? "" : TOrvekUtil::Criptografia("C", e.senha))},
+                     {"ssl", DbValue(int64_t{e.ssl})},
+                     {"tls", DbValue(int64_t{e.tls})},
+                     {"porta", DbValue(e.porta)},
+                     {"envio", texto(e.envio)},
+                     {"nome", texto(e.nome)},
+                     {"resposta", texto(e.resposta)},
+                     {"situacao", texto(e.situacao)},
+                     {"sync", DbValue(int64_t{e.syncBD})},
+                     {"assunto", texto(e.assunto)},
+                     {"tentativas", DbValue(e.tentativas)}});
+        const struct {
+            const char* tabela;
+            const char* coluna;
+            const std::vector<std::string>& valores;
+        } filhos[] = {{"Emails_Destinos", "email_destino", e.destinos},
+                      {"Emails_Body", "body", e.corpo},
+                      {"Emails_Copia", "email_copia", e.copias},
+                      {"Emails_Anexos", "email_anexo", e.anexos}};
+        for (const auto& f : filhos)
+            for (const std::string& v : f.valores)
+                con.execute(std::string("INSERT INTO ") + f.tabela + " (guid_email, " + f.coluna + ") VALUES (:g, :v)",
+                            {{"g", texto(e.guid)}, {"v", texto(v)}});
+        con.disconnect();
+    }
+    // SituacaoEnvio, SyncBD and Tentativas of the row, as "G/1/0".
+    std::string estado(const std::string& pGuid)
+    {
+        auto r = con.execute("SELECT SituacaoEnvio || '/' || SyncBD || '/' || Tentativas FROM Emails WHERE guid = :g",
+                             {{"g", orvek::platform::DbValue(pGuid)}});
+        con.disconnect();
+        return r.rows.empty() ? "<nenhuma linha>" : orvek::platform::valueAsString(r.rows.at(0).at(0));
     }
 
     // Version 10: Notas in its 18-column form and Emails with its first

@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "fiscal_mail_service/conexao_servico.h"
 #include "foundation/enumerado_geral.h"
 #include "platform/database_connection.h"
 
 class TValidarSQLite {
 public:
-    // Gives the connection to the fiscal database; what it raises reaches the
-    // caller of ValidarBancoDLL.
-    using TObterConexao = std::function<orvek::platform::DatabaseConnection&()>;
-
-    // pObterConexao: the connection to work on (the queue service passes its
-    // process-wide one).
-    explicit TValidarSQLite(TObterConexao pObterConexao);
+    // pObterConexao gives the connection to work on; what it raises reaches
+    // the caller of ValidarBancoDLL.
+    explicit TValidarSQLite(TObterConexao pObterConexao = ConexaoServico::Obter);
     virtual ~TValidarSQLite() = default;
 
     // Lines written by failed rebuilds and by ValidarSQL_DLL. Nothing reads
