@@ -120,6 +120,24 @@ TEST_F(AplicUsoTest, BackOfficeReadsServerSettingsAndDatabaseDefinition)
     EXPECT_EQ(aplic.NomeAppWork().Nome, "C:\\REZ7\\VELTRA\\PROGRAMS\\ORVEKFISCAL_DLL.DLL");
 }
 
+TEST_F(AplicUsoTest, HostileServerSettingsGiveDefaultsOrTheirOwnText)
+{
+    const std::string enorme(1 << 16, 'h');
+    root.writeFile("C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI",
+                   "[PGSQL]\r\nPort=99999999999\r\nPassword=ZZ n\xe3o \x01 hex\r\nUser=\r\nServer=" + enorme +
+                       "\r\nDatabase\r\n[Servidor]\r\nPath=\"\r\n");
+    // A UTF-16 file cut in the middle of a character.
+    root.writeFile("C:\\REZ7\\VELTRA\\BASE0001\\BD_DEF.DAT", std::string("\xff\xfe[\0G\0E\0R\0A\0L\0]\0\r", 17));
+    TAplicUso aplic("C:\\REZ7\\VELTRA\\PROGRAMS\\");
+    const TConexaoBanco& d = aplic.DadosConexao();
+    EXPECT_EQ(d.Porta(), 5432);
+    EXPECT_EQ(d.Host(), enorme);
+    EXPECT_EQ(d.Banco(), "veltrapgsql");
+    EXPECT_EQ(d.User(), "");
+    EXPECT_EQ(d.VersaoBD(), 0);
+    EXPECT_EQ(d.PathSVRVeltra(), "\"");
+}
+
 TEST_F(AplicUsoTest, ServerFolderOnTheLocalDriveInLowerCaseGetsNoNetworkLib)
 {
     const struct {
