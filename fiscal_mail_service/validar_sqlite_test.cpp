@@ -125,7 +125,7 @@ TEST_F(ValidarSQLiteTest, FilesThatAreNoDatabaseRaiseAndStayAsTheyWere)
         std::string contents;
     } rows[] = {
         {"garbage", std::string(4096, '\x5a')},
-        {"truncated database", std::string("SQLite format 3\0\x10\x00\x01\x01", 22)},
+        {"truncated database", std::string("SQLite format 3\0\x10\x00\x01\x01", 20)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
