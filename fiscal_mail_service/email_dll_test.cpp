@@ -3,13 +3,11 @@
 #include "fiscal_mail_service/email_dll.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <stdexcept>
 
 #include "fiscal_mail_service/transmissoes_fixture.h"
+#include "testing/refused_port.h"
 #include "testing/smtp_peer.h"
 
 namespace {
@@ -110,50 +108,33 @@ TEST_F(EmailDLLTest, ImplicitTlsAndStartTlsAccounts)
     }
 }
 
-TEST_F(EmailDLLTest, AnIncompleteAccountParksTheRowWithoutConnecting)
+TEST_F(EmailDLLTest, RowsThatCannotBeSentAreParkedOrStayQueuedWithoutAConnection)
 {
     SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert);
-    struct Row {
-        const char* name;
-        std::function<void(EmailFila&)> mudar;
-    } rows[] = {
-        {"no host", [](EmailFila& e) { e.host = ""; }},
-        {"no sender", [](EmailFila& e) { e.envio = ""; }},
-        {"no user", [](EmailFila& e) { e.usuario = ""; }},
-        {"no password", [](EmailFila& e) { e.senha = ""; }},
-        {"port 0", [](EmailFila& e) { e.porta = 0; }},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EmailFila e = para(peer);
-        e.guid = row.name;
-        row.mudar(e);
-        b.inserir(e);
-        EXPECT_EQ(enviar(e.guid), "Faltam os dados de configuração da conta de envio");
-        EXPECT_EQ(b.estado(e.guid), "X/1/0");
-    }
-    b.sql("INSERT INTO Emails (guid, usuario_smtp, host_smtp, senha, EmailEnvio) VALUES "
-          "('porta nula', 'u', '127.0.0.1', '" + TOrvekUtil::Criptografia("C", "s") + "', 'a@orvek.test')");
-    EXPECT_EQ(enviar("porta nula"), "Faltam os dados de configuração da conta de envio");
-    EXPECT_EQ(peer.connections(), 0);
-}
-
-TEST_F(EmailDLLTest, MessagesThatCannotBeSentStayQueued)
-{
-    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert);
+    const std::string kIncompleta = "Faltam os dados de configuração da conta de envio";
     struct Row {
         const char* name;
         std::function<void(EmailFila&)> mudar;
         std::string erro;
+        const char* estado;
     } rows[] = {
-        {"no recipients", [](EmailFila& e) { e.destinos.clear(); }, "GUID:(no recipients) não encontrado no cadastro de Destinos"},
-        {"no body", [](EmailFila& e) { e.corpo.clear(); }, "GUID:(no body) não encontrado no cadastro de Mensagem"},
+        {"no host", [](EmailFila& e) { e.host = ""; }, kIncompleta, "X/1/0"},
+        {"no sender", [](EmailFila& e) { e.envio = ""; }, kIncompleta, "X/1/0"},
+        {"no user", [](EmailFila& e) { e.usuario = ""; }, kIncompleta, "X/1/0"},
+        {"no password", [](EmailFila& e) { e.senha = ""; }, kIncompleta, "X/1/0"},
+        {"port 0", [](EmailFila& e) { e.porta = 0; }, kIncompleta, "X/1/0"},
+        {"no recipients", [](EmailFila& e) { e.destinos.clear(); },
+         "GUID:(no recipients) não encontrado no cadastro de Destinos", "G/1/0"},
+        {"no body", [](EmailFila& e) { e.corpo.clear(); }, "GUID:(no body) não encontrado no cadastro de Mensagem",
+         "G/1/0"},
         {"recipient smuggling a command",
-         [](EmailFila& e) { e.destinos = {"a@orvek.test>\r\nRCPT TO:<intruso@orvek.test"}; }, "recusado"},
-        {"copy with a NUL", [](EmailFila& e) { e.copias = {std::string("c@orvek.test\0x", 14)}; }, "recusado"},
+         [](EmailFila& e) { e.destinos = {"a@orvek.test>\r\nRCPT TO:<intruso@orvek.test"}; }, "recusado", "G/1/0"},
+        {"copy with a NUL", [](EmailFila& e) { e.copias = {std::string("c@orvek.test\0x", 14)}; }, "recusado",
+         "G/1/0"},
         {"reply-to with a line break", [](EmailFila& e) { e.resposta = "r@orvek.test\nBcc: x@orvek.test"; },
-         "recusado"},
-        {"port beyond 32 bits", [](EmailFila& e) { e.porta = 4294967296LL + 25; }, "Porta de Envio Não Informada"},
+         "recusado", "G/1/0"},
+        {"port beyond 32 bits", [](EmailFila& e) { e.porta = 4294967296LL + 25; }, "Porta de Envio Não Informada",
+         "G/1/0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -161,9 +142,14 @@ TEST_F(EmailDLLTest, MessagesThatCannotBeSentStayQueued)
         e.guid = row.name;
         row.mudar(e);
         b.inserir(e);
-        EXPECT_NE(enviar(e.guid).find(row.erro), std::string::npos) << enviar(e.guid);
-        EXPECT_EQ(b.estado(e.guid), "G/1/0");
+        const std::string erro = enviar(e.guid);
+        EXPECT_NE(erro.find(row.erro), std::string::npos) << erro;
+        EXPECT_EQ(b.estado(e.guid), row.estado);
     }
+    b.sql("INSERT INTO Emails (guid, usuario_smtp, host_smtp, senha, EmailEnvio) VALUES "
+          "('porta nula', 'u', '127.0.0.1', '" + TOrvekUtil::Criptografia("C", "s") + "', 'a@orvek.test')");
+    EXPECT_EQ(enviar("porta nula"), kIncompleta);
+    EXPECT_EQ(b.estado("porta nula"), "X/0/0");
     b.sql("UPDATE Emails SET porta = 'vinte e cinco' WHERE guid = 'no body'");
     EXPECT_NE(enviar("no body"), "");
     EXPECT_EQ(b.estado("no body"), "G/1/0");
@@ -201,33 +187,15 @@ TEST_F(EmailDLLTest, ARowNoLongerQueuedIsNotSentAgain)
     EXPECT_EQ(peer.connections(), 0);
 }
 
-// A port where nothing listens: bound, never listening, so connects are refused.
-struct PortaFechada {
-    PortaFechada()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        porta = ntohs(a.sin_port);
-    }
-    ~PortaFechada() { ::close(fd); }
-    int fd = -1;
-    int porta = 0;
-};
-
 TEST_F(EmailDLLTest, AServerThatIsDownRefusesOrDropsLeavesTheRowQueued)
 {
-    PortaFechada fechada;
+    orvek::testing::RefusedPort fechada;
     SmtpPeer recusa(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "outra-senha");
     SmtpPeer derruba(SmtpPeer::Mode::kClosing, m_cert);
     const struct {
         const char* name;
         int porta;
-    } rows[] = {{"down", fechada.porta}, {"wrong password", recusa.port()}, {"drops", derruba.port()}};
+    } rows[] = {{"down", fechada.port()}, {"wrong password", recusa.port()}, {"drops", derruba.port()}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EmailFila e;

@@ -4,9 +4,6 @@
 #include "fiscal_mail_service/orvek_fiscal_fila.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "fiscal_mail_service/conexao.h"
 #include "fiscal_mail_service/transmissoes_fixture.h"
 #include "testing/fake_loop_clock.h"
+#include "testing/refused_port.h"
 #include "testing/smtp_peer.h"
 
 namespace {
@@ -28,24 +26,6 @@ using transmissoes_fixture::EmailFila;
 
 constexpr const char* kIniDll = "C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\Orvek_DLL.ini";
 constexpr const char* kIniKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Update.ini";
-
-// A port where nothing listens: bound, never listening, so connects are refused.
-struct PortaFechada {
-    PortaFechada()
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-        porta = ntohs(a.sin_port);
-    }
-    ~PortaFechada() { ::close(fd); }
-    int fd = -1;
-    int porta = 0;
-};
 
 class OrvekFiscalFilaTest : public ::testing::Test {
 protected:
@@ -170,7 +150,7 @@ TEST_F(OrvekFiscalFilaTest, OnlyQueueModeTouchesTheDatabase)
 TEST_F(OrvekFiscalFilaTest, APassSendsOldestFirstCountsFailuresAndGivesUpAtTheLimit)
 {
     SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
-    PortaFechada fechada;
+    orvek::testing::RefusedPort fechada;
     auto linha = [&](const char* guid, const char* data, int porta) {
         EmailFila e;
         e.guid = guid;
@@ -184,8 +164,8 @@ TEST_F(OrvekFiscalFilaTest, APassSendsOldestFirstCountsFailuresAndGivesUpAtTheLi
     EmailFila semData = linha("sem data", "", peer.port());
     b.inserir(semData);
     b.sql("UPDATE Emails SET data = NULL WHERE guid = 'sem data'");
-    b.inserir(linha("falha", "2024-06-01 09:00:00", fechada.porta));
-    EmailFila limite = linha("no limite", "2024-06-01 09:00:00", fechada.porta);
+    b.inserir(linha("falha", "2024-06-01 09:00:00", fechada.port()));
+    EmailFila limite = linha("no limite", "2024-06-01 09:00:00", fechada.port());
     limite.tentativas = 50;
     b.inserir(limite);
     EmailFila incompleto = linha("incompleto", "2024-06-01 09:00:00", 0);
@@ -220,9 +200,9 @@ TEST_F(OrvekFiscalFilaTest, APassSendsOldestFirstCountsFailuresAndGivesUpAtTheLi
 
 TEST_F(OrvekFiscalFilaTest, AMailToAServerThatStaysDownIsTriedFiftyOneTimesAndNeverMarkedSent)
 {
-    PortaFechada fechada;
+    orvek::testing::RefusedPort fechada;
     EmailFila e;
-    e.porta = fechada.porta;
+    e.porta = fechada.port();
     b.inserir(e);
     for (int passe = 1; passe <= 50; ++passe)
         fila().Ck_Email();
@@ -257,9 +237,9 @@ TEST_F(OrvekFiscalFilaTest, FailuresOfTheConnectionAndOfTheWriteBackAreLogged)
     EXPECT_EQ(logs, (std::vector<std::string>{"Erro Ck_Email TConexao.GetConexao: sem conexão"}));
 
     // A count that is no number: the write-back raises and leaves the pass.
-    PortaFechada fechada;
+    orvek::testing::RefusedPort fechada;
     EmailFila e;
-    e.porta = fechada.porta;
+    e.porta = fechada.port();
     b.inserir(e);
     b.sql("UPDATE Emails SET Tentativas = 'muitas'");
     logs.clear();
