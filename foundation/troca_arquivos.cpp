@@ -483,6 +483,11 @@ void TTrocaArquivos::AdicionarPreparado(const std::string& pPreparado, const std
 std::string TTrocaArquivos::Executar()
 {
     FBackups.assign(FEntradas.size(), "");
+    FFalha = {};
+    auto passo = [this](TPassoTroca pPasso, std::size_t pItem) {
+        FFalha.Passo = pPasso;
+        FFalha.Item = pItem;
+    };
     std::optional<TDiario> plano;
     fs::path diario;
     // Until the journal of this run exists, a failure only has to delete the staged files.
@@ -497,6 +502,7 @@ std::string TTrocaArquivos::Executar()
                     (void)fileOperations().removeFile(i.Novo);
     };
     try {
+        passo(TPassoTroca::tpDiario, 0);
         diario = Nativo(FDiario);
         if (!CaminhoAceito(diario))
             throw std::runtime_error(kPrefixo + "Diário fora da pasta do kit: " + FDiario);
@@ -509,6 +515,7 @@ std::string TTrocaArquivos::Executar()
         TDiario d;
         std::set<std::string> usados;
         for (const TEntrada& e : FEntradas) {
+            passo(TPassoTroca::tpPlano, d.Itens.size());
             TItem i;
             i.Copiar = !e.Preparado;
             i.Alvo = resolvedor.Nativo(e.Alvo);
@@ -535,6 +542,7 @@ std::string TTrocaArquivos::Executar()
         for (std::size_t k = 0; k < d.Itens.size(); ++k) {
             TItem& i = d.Itens[k];
             const TEntrada& e = FEntradas[k];
+            passo(TPassoTroca::tpPlano, k);
             if (i.Copiar)
                 i.Novo = NomeOculto(i.Alvo, "novo");
             else if (usados.count(Chave(i.Novo)))
@@ -572,13 +580,17 @@ std::string TTrocaArquivos::Executar()
 
     // Preparo: from the journal's first write on, a kill is recovered from it.
     try {
+        passo(TPassoTroca::tpDiario, 0);
         GravarDiario(diario, *plano);
-        for (const TItem& i : plano->Itens) {
+        for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
+            const TItem& i = plano->Itens[k];
+            passo(TPassoTroca::tpPreparo, k);
             if (i.Copiar)
                 Preparar(i.Origem, i.Novo, i.AlvoExistia ? Modo(i.Alvo) : Modo(i.Origem));
             else if (i.AlvoExistia)
                 Exigir(fileOperations().setMode(i.Novo, Modo(i.Alvo)));
         }
+        passo(TPassoTroca::tpDiario, 0);
         plano->Fase = TFase::Troca;
         GravarDiario(diario, *plano);
     } catch (const std::exception& e) {
@@ -592,15 +604,20 @@ std::string TTrocaArquivos::Executar()
     // Troca: three renames an item, none of which replaces a file.
     try {
         std::set<fs::path> pastas;
-        for (const TItem& i : plano->Itens) {
+        for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
+            const TItem& i = plano->Itens[k];
+            passo(TPassoTroca::tpDescarte, k);
             if (i.BackupExistia)
                 Exigir(fileOperations().moveFile(i.Backup, i.Descarte));
+            passo(TPassoTroca::tpBackup, k);
             if (i.AlvoExistia)
                 Exigir(fileOperations().moveFile(i.Alvo, i.Backup));
+            passo(TPassoTroca::tpTroca, k);
             Exigir(fileOperations().moveFile(i.Novo, i.Alvo));
             pastas.insert(i.Alvo.parent_path());
             pastas.insert(i.Backup.parent_path());
         }
+        passo(TPassoTroca::tpDiario, 0);
         for (const fs::path& pasta : pastas)
             if (!pasta.empty())
                 Exigir(fileOperations().syncPath(pasta));
@@ -610,6 +627,7 @@ std::string TTrocaArquivos::Executar()
         plano->Fase = TFase::Troca;
         const std::vector<std::string> falhas = Desfazer(*plano);
         FBackups.assign(FEntradas.size(), "");
+        FFalha.Restaurado = falhas.empty();
         if (!falhas.empty())
             return kPrefixo + e.what() + "\r\n" + Lista("Arquivos não restaurados:", falhas);
         (void)ApagarDiario(diario);
@@ -618,6 +636,7 @@ std::string TTrocaArquivos::Executar()
 
     // Feito: the new files are in place whatever happens now; what is left
     // undone here is finished by the next Recuperar.
+    FFalha = {};
     if (Concluir(*plano).empty())
         (void)ApagarDiario(diario);
     return "";

@@ -3,6 +3,7 @@
 // its backup, never missing, and no temporary file behind.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,23 @@
 // Staged files are consumed: after Executar or Recuperar none of them exists,
 // swapped in or deleted. Every file operation goes through
 // platform::fileOperations(). Not thread-safe; one object per run.
+// Where a failed run stopped, for callers whose messages name the step.
+enum class TPassoTroca {
+    tpNenhum,   // no failure
+    tpPlano,    // a name refused before anything was touched
+    tpPreparo,  // staging the new file of the item
+    tpDescarte, // moving an older file off the item's backup name
+    tpBackup,   // moving the item's target to its backup name
+    tpTroca,    // moving the staged file onto the item's target
+    tpDiario    // writing the journal or syncing a folder
+};
+
+struct TFalhaTroca {
+    TPassoTroca Passo = TPassoTroca::tpNenhum;
+    std::size_t Item = 0;   // index in the order added (steps of one item)
+    bool Restaurado = true; // every target is as before the run
+};
+
 class TTrocaArquivos {
 public:
     // pDiario: the journal file; its folder must exist. No IO.
@@ -72,6 +90,9 @@ public:
     // added; "" where no backup was asked. Filled by Executar.
     const std::vector<std::string>& Backups() const { return FBackups; }
 
+    // Where the last Executar failed (Passo tpNenhum after a success).
+    const TFalhaTroca& Falha() const { return FFalha; }
+
     // Finishes or undoes the run whose journal is pDiario (see the recovery
     // rule above) and deletes the journal. "" when there was nothing to do or
     // everything was put right; otherwise the error, and the journal stays so
@@ -89,4 +110,5 @@ private:
     std::string FDiario;
     std::vector<TEntrada> FEntradas;
     std::vector<std::string> FBackups;
+    TFalhaTroca FFalha;
 };
