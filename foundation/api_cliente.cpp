@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "foundation/api_json.h"
 #include "platform/deploy_settings.h"
+#include "platform/json_nesting.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -24,13 +26,26 @@ std::string Curto(const std::string& pTexto)
     return pTexto.substr(0, kMaxTextoServidor) + "...";
 }
 
-std::string TextoDe(const nlohmann::json& pValor)
+// A member of the error object as text: only a scalar is a text; an object or
+// a list there is no error the client can show (nullopt).
+std::optional<std::string> TextoDe(const nlohmann::json& pValor)
 {
     if (pValor.is_string())
         return pValor.get<std::string>();
     if (pValor.is_null())
-        return {};
+        return std::string();
+    if (pValor.is_structured())
+        return std::nullopt;
     return pValor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The body parsed, or discarded when it is not JSON or nests deeper than the
+// kit reads (the parse, copies and dumps recurse once a level).
+nlohmann::json JsonLimitado(const std::string& pCorpo)
+{
+    if (!orvek::platform::jsonNestingWithin(pCorpo))
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(pCorpo, nullptr, false);
 }
 
 // The wrapped form {"value": ...}; "$"/"@" members beside it do not count.
@@ -115,15 +130,21 @@ nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view
         std::string codigo;
         // The body is shown only through the error object's two members: a
         // login answer may hold a token.
-        const auto erro = nlohmann::json::parse(corpo, nullptr, false);
+        const auto erro = JsonLimitado(corpo);
         if (erro.is_object() && erro.contains("error") && erro["error"].is_object()) {
             const auto& objeto = erro["error"];
-            codigo = Curto(TextoDe(objeto.value("code", nlohmann::json())));
-            const std::string texto = Curto(TextoDe(objeto.value("message", nlohmann::json())));
-            if (!codigo.empty())
-                mensagem += ": " + codigo;
-            if (!texto.empty())
-                mensagem += ": " + texto;
+            const auto lidoCodigo = TextoDe(objeto.value("code", nlohmann::json()));
+            const auto lidoTexto = TextoDe(objeto.value("message", nlohmann::json()));
+            if (!lidoCodigo || !lidoTexto) {
+                mensagem += ": objeto de erro inválido";
+            } else {
+                codigo = Curto(*lidoCodigo);
+                const std::string texto = Curto(*lidoTexto);
+                if (!codigo.empty())
+                    mensagem += ": " + codigo;
+                if (!texto.empty())
+                    mensagem += ": " + texto;
+            }
         }
         throw EApiErro(teaHttp, Ocultar(mensagem), status, Ocultar(codigo));
     }
@@ -132,6 +153,11 @@ nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view
     if (corpo.find_first_not_of(" \t\r\n") == std::string::npos)
         return nullptr;
 
+    if (!orvek::platform::jsonNestingWithin(corpo))
+        throw EApiErro(teaResposta, prefixo + "resposta JSON aninhada além de " +
+                                        std::to_string(orvek::platform::kMaxJsonDepth) + " níveis (" +
+                                        std::to_string(corpo.size()) + " bytes de \"" +
+                                        orvek::platform::redactedUrl(pedido.url) + "\")");
     auto json = nlohmann::json::parse(corpo, nullptr, false);
     if (json.is_discarded())
         throw EApiErro(teaResposta, prefixo + "resposta não é JSON válido (" + std::to_string(corpo.size()) +

@@ -145,6 +145,47 @@ TEST_F(ApiClienteTest, SecretsNeverAppearInErrorTexts)
     EXPECT_NE(std::string(e1->what()).find("***"), std::string::npos) << e1->what();
 }
 
+TEST_F(ApiClienteTest, DeepOrStructuredAnswersAreInvalidAnswersNotCrashes)
+{
+    // Nested a few hundred thousand levels, each answer would exhaust the stack
+    // of a parse, a copy or a dump that recurses once a level.
+    const size_t kNiveis = 400000;
+    const std::string fundo = std::string(kNiveis, '[') + std::string(kNiveis, ']');
+    ScriptedResponse erroFundo;
+    erroFundo.status = 500;
+    erroFundo.body = R"({"error":{"code":)" + fundo + R"(,"message":"x"}})";
+    ScriptedResponse sucessoFundo;
+    sucessoFundo.body = R"({"value":)" + fundo + "}";
+    ScriptedResponse codigoLista;
+    codigoLista.status = 401;
+    codigoLista.body = R"({"error":{"code":["LoginInvalido"],"message":"chave recusada"}})";
+    ScriptedResponse mensagemObjeto;
+    mensagemObjeto.status = 401;
+    mensagemObjeto.body = R"({"error":{"code":"E1","message":{"texto":"chave recusada"}}})";
+    struct Case {
+        const char* name;
+        ScriptedResponse resposta;
+        TTipoErroApi tipo;
+        const char* trecho;
+    };
+    const Case cases[] = {
+        {"deep error code", erroFundo, teaHttp, "HTTP 500"},
+        {"deep result", sucessoFundo, teaResposta, "aninhada além de 64 níveis"},
+        {"code is a list", codigoLista, teaHttp, "objeto de erro inválido"},
+        {"message is an object", mensagemObjeto, teaHttp, "objeto de erro inválido"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto e = Falha(c.resposta);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->Tipo, c.tipo);
+        EXPECT_EQ(e->Codigo, "");
+        const std::string texto = e->what();
+        EXPECT_NE(texto.find(c.trecho), std::string::npos) << texto.substr(0, 400);
+        EXPECT_LT(texto.size(), 400u);
+    }
+}
+
 TEST_F(ApiClienteTest, TransportFailuresRaiseWithoutHanging)
 {
     orvek::platform::HttpLimits limites;
