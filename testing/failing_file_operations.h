@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ public:
     void failOn(Op op, std::string fragment);
     // Writes to files whose path contains `fragment` fail once `bytes` have been written.
     void failWritesAfter(std::size_t bytes, std::string fragment);
+    // availableSpace answers `bytes` for every path.
+    void setAvailableSpace(std::uint64_t bytes);
 
     int calls(Op op) const;
     std::chrono::milliseconds paused() const;
@@ -40,6 +44,7 @@ public:
                                                                          unsigned mode) override;
     platform::Status setMode(const std::filesystem::path& path, unsigned mode) override;
     platform::Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when) override;
+    platform::Result<std::uint64_t> availableSpace(const std::filesystem::path& path) override;
     void pause(std::chrono::milliseconds duration) override;
 
 private:
@@ -51,6 +56,7 @@ private:
     std::size_t m_writeLimit = 0;
     std::string m_writeFragment;
     bool m_limitWrites = false;
+    std::optional<std::uint64_t> m_availableSpace;
     std::chrono::milliseconds m_paused{0};
     platform::ScopedFileOperations m_installed;
 };
