@@ -1,7 +1,6 @@
 // Windows-form path mapping: see win_path.h.
 #include "platform/win_path.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -111,7 +110,7 @@ std::string toWindowsPath(const fs::path& nativePath)
     std::string out;
     if (first == "UNC") {
         out = "\\";
-    } else if (first.size() == 1 && std::isalpha(static_cast<unsigned char>(first[0]))) {
+    } else if (first.size() == 1 && ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'))) {
         out = first + ":";
     } else {
         return nativePath.generic_string();
