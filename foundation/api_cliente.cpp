@@ -19,11 +19,34 @@ HttpLimits g_limites;
 
 constexpr size_t kMaxTextoServidor = 300;   // the server's own texts, cut to this in messages
 
+// Control characters of the server's text (CR, LF, NUL, ESC...) shown as
+// "\xHH": a server must not start a line of a log or a report of its own.
+std::string SemControles(const std::string& pTexto)
+{
+    static const char* kHex = "0123456789ABCDEF";
+    std::string saida;
+    for (const char c : pTexto) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            saida += "\\x";
+            saida += kHex[u >> 4];
+            saida += kHex[u & 15];
+        } else {
+            saida += c;
+        }
+    }
+    return saida;
+}
+
+// Cut to kMaxTextoServidor bytes, never inside a UTF-8 character.
 std::string Curto(const std::string& pTexto)
 {
     if (pTexto.size() <= kMaxTextoServidor)
         return pTexto;
-    return pTexto.substr(0, kMaxTextoServidor) + "...";
+    size_t fim = kMaxTextoServidor;
+    while (fim > 0 && (static_cast<unsigned char>(pTexto[fim]) & 0xC0) == 0x80)
+        --fim;
+    return pTexto.substr(0, fim) + "...";
 }
 
 // A member of the error object as text: only a scalar is a text; an object or
@@ -89,6 +112,12 @@ void TApiCliente::OcultarEmErros(const std::string& pSegredo)
         FSegredos.push_back(pSegredo);
 }
 
+std::string TApiCliente::Exibivel(const std::string& pTexto) const
+{
+    // Masked before the cut: a secret across the cut would show its start.
+    return Curto(SemControles(Ocultar(pTexto)));
+}
+
 std::string TApiCliente::Ocultar(std::string pTexto) const
 {
     for (const auto& segredo : FSegredos) {
@@ -138,8 +167,8 @@ nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view
             if (!lidoCodigo || !lidoTexto) {
                 mensagem += ": objeto de erro inválido";
             } else {
-                codigo = Curto(*lidoCodigo);
-                const std::string texto = Curto(*lidoTexto);
+                codigo = Exibivel(*lidoCodigo);
+                const std::string texto = Exibivel(*lidoTexto);
                 if (!codigo.empty())
                     mensagem += ": " + codigo;
                 if (!texto.empty())

@@ -143,6 +143,29 @@ TEST_F(ApiClienteTest, SecretsNeverAppearInErrorTexts)
         EXPECT_EQ(e->Codigo.find("segredo-da-chave"), std::string::npos);
     }
     EXPECT_NE(std::string(e1->what()).find("***"), std::string::npos) << e1->what();
+
+    // The key across the 300-byte cut of the server's text: masked before the
+    // cut, so not even its start shows.
+    const auto e3 = Falha(ScriptedResponse::error(401, "E", std::string(290, 'x') + "segredo-da-chave recusada"));
+    ASSERT_TRUE(e3.has_value());
+    EXPECT_EQ(std::string(e3->what()).find("segredo"), std::string::npos) << e3->what();
+}
+
+TEST_F(ApiClienteTest, ServerTextCannotStartALineOfItsOwn)
+{
+    const auto e = Falha(ScriptedResponse::error(
+        500, "E1\r\nSerialHD: FORJADO", std::string("falha") + '\0' + "\nStatus: OK\x1B[0mção"));
+    ASSERT_TRUE(e.has_value());
+    const std::string texto = e->what();
+    for (const char c : {'\r', '\n', '\0', '\x1B'})
+        EXPECT_EQ(texto.find(c), std::string::npos) << int(c) << " in " << texto;
+    EXPECT_NE(texto.find("E1\\x0D\\x0ASerialHD: FORJADO: falha\\x00\\x0AStatus: OK\\x1B[0mção"), std::string::npos)
+        << texto;
+    EXPECT_EQ(e->Codigo.find('\n'), std::string::npos);
+    // A cut never splits a character: 299 bytes, then a two-byte letter.
+    const auto longo = Falha(ScriptedResponse::error(500, "E", std::string(299, 'a') + "çççç"));
+    ASSERT_TRUE(longo.has_value());
+    EXPECT_NE(std::string(longo->what()).find(std::string(299, 'a') + "..."), std::string::npos) << longo->what();
 }
 
 TEST_F(ApiClienteTest, DeepOrStructuredAnswersAreInvalidAnswersNotCrashes)
