@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kEntryFile = "service.conf";
 constexpr const char* kStatusFile = "status";
 constexpr const char* kLockFile = "lock";
+constexpr const char* kStartErrorFile = "start_error";
+constexpr size_t kStartErrorMax = 4000;
 
 Status errnoStatus(const std::string& what, int err)
 {
@@ -234,6 +237,19 @@ Status ServiceRegistry::uninstall(std::string_view name)
     return Status();
 }
 
+std::vector<std::string> ServiceRegistry::names()
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isValidName(name) && fs::is_regular_file(it->path() / kEntryFile, ec))
+            out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 Result<ServiceEntry> ServiceRegistry::entry(std::string_view name)
 {
     if (!isValidName(name))
@@ -341,6 +357,35 @@ Status ServiceRegistry::writeStatus(std::string_view name, const ServiceStatus& 
     return writeAtomically(dir / kStatusFile, "state=" + std::to_string(static_cast<int>(st.state)) +
                                                    "\npid=" + std::to_string(st.pid) +
                                                    "\nstart=" + std::to_string(processStartTime(st.pid)) + "\n");
+}
+
+Status ServiceRegistry::writeStartError(std::string_view name, std::string_view text)
+{
+    auto e = entry(name);
+    if (!e)
+        return e.status();
+    const fs::path file = serviceFolder(name) / kStartErrorFile;
+    if (text.empty()) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        return Status();
+    }
+    // One line of printable text: it is shown on a terminal as it stands.
+    std::string line(text.substr(0, kStartErrorMax));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return writeAtomically(file, line + "\n");
+}
+
+std::string ServiceRegistry::startError(std::string_view name)
+{
+    if (!isValidName(name))
+        return {};
+    std::ifstream in(serviceFolder(name) / kStartErrorFile, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    return line.substr(0, kStartErrorMax);
 }
 
 bool ServiceRegistry::isServiceProcess(int pid, const fs::path& executable, unsigned long long startTime)

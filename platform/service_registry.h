@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 #include "platform/service_state.h"
@@ -32,6 +33,7 @@ struct ServiceStatus {
 //   services/<name>/service.conf   name=, display_name=, executable=, start_type=
 //   services/<name>/status         state=<1..7>, pid=<n>, start=<ticks> (readable by all,
 //                                  read without the lock)
+//   services/<name>/start_error    why the last start failed (one line; only after one)
 //   services/<name>/lock           flock'ed for each read-modify-write of status;
 //                                  root's alone (mode 0600)
 // A file holding anything else is garbage and gives an error naming it.
@@ -55,6 +57,10 @@ public:
     // alive, or the caller is not root.
     static Status uninstall(std::string_view name);
 
+    // The names of the installed services (folders holding an entry), sorted;
+    // empty when the registry is missing or unreadable.
+    static std::vector<std::string> names();
+
     // The entry, or why there is none (not installed, garbage, unreadable).
     static Result<ServiceEntry> entry(std::string_view name);
 
@@ -74,6 +80,12 @@ public:
     // overwrites what the started process reported first). Serialised with flock.
     // Fails for a service that is not installed or whose entry is garbage.
     static Status writeStatus(std::string_view name, const ServiceStatus& status, int onlyIfPidNot = -1);
+
+    // Why the service's last start failed, as its process said (one line,
+    // shown by the manager's start), or "" when it started or never said.
+    // Setting "" removes it. Fails for a service that is not installed.
+    static Status writeStartError(std::string_view name, std::string_view text);
+    static std::string startError(std::string_view name);
 
     // True when `pid` is a live (not zombie) process running `executable`
     // (a replaced executable, shown as "... (deleted)", still counts). When the
