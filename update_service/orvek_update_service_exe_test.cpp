@@ -249,15 +249,23 @@ TEST_F(OrvekUpdateServiceExeTest, AReadableDeploymentFileIsNamedAtEveryStart)
     }
 }
 
-TEST_F(OrvekUpdateServiceExeTest, HelpAnswersUsageOnStdoutWithExitZero)
+TEST_F(OrvekUpdateServiceExeTest, EveryToolAnswersHelpWithExitZeroAndAWrongOptionWithTwo)
 {
-    for (const std::vector<std::string>& argv : {std::vector<std::string>{exe.string(), "--help"},
-                                                  std::vector<std::string>{exe.string(), "/?"},
-                                                  std::vector<std::string>{ORVEK_SC_EXE, "--help"}}) {
-        SCOPED_TRACE(argv.back());
-        EXPECT_EQ(Rodar(argv), 0);
+    const std::vector<std::vector<std::string>> ferramentas = {
+        {exe.string()}, {ORVEK_SC_EXE}, {ORVEK_API_DOUBLE_EXE}, {ORVEK_DEMO_ESTACAO_EXE},
+        {ORVEK_GERAR_RECURSO_VERSAO_EXE}, {"/bin/sh", ORVEK_LAYOUT_SCRIPT}};
+    for (const auto& ferramenta : ferramentas) {
+        SCOPED_TRACE(ferramenta.back());
+        for (const char* ajuda : {"--help", "-h"}) {
+            std::vector<std::string> argv = ferramenta;
+            argv.push_back(ajuda);
+            EXPECT_EQ(Rodar(argv), 0) << ajuda;
+        }
+        std::vector<std::string> errado = ferramenta;
+        errado.push_back("--nao-existe");
+        EXPECT_EQ(Rodar(errado), 2);
     }
-    EXPECT_EQ(Rodar({ORVEK_SC_EXE, "--ajuda"}), 2);
+    EXPECT_EQ(Rodar({exe.string(), "/?"}), 0);
 }
 
 } // namespace
