@@ -60,6 +60,8 @@ struct Estado {
     int erroGravacao = 0;
     // Stall detection: the time the byte count last moved.
     long paradaSegundos = 60;
+    const TNetOpcoes* opcoes = nullptr;
+    bool cancelado = false;
     curl_off_t ultimoTotal = -1;
     std::chrono::steady_clock::time_point ultimoAvanco = std::chrono::steady_clock::now();
     bool parado = false;
@@ -101,12 +103,16 @@ size_t aoReceberDados(char* data, size_t size, size_t count, void* user)
 // Besides curl's low-speed floor (an average over the stall time-out), the
 // transfer fails once no byte has arrived for the stall time-out, waiting for
 // the first header included, which the floor does not watch.
-int aoProgredir(void* user, curl_off_t, curl_off_t recebido, curl_off_t, curl_off_t)
+int aoProgredir(void* user, curl_off_t total, curl_off_t recebido, curl_off_t, curl_off_t)
 {
     auto* estado = static_cast<Estado*>(user);
     // A stop of the service ends the transfer here, not when its last byte came.
     if (orvek::platform::stopRequested()) {
         estado->interrompido = true;
+        return 1;
+    }
+    if (estado->opcoes && estado->opcoes->AoProgredir && !estado->opcoes->AoProgredir(total, recebido)) {
+        estado->cancelado = true;
         return 1;
     }
     const auto agora = std::chrono::steady_clock::now();
@@ -158,8 +164,20 @@ std::FILE* criarTemporario(const fs::path& destino, fs::path& temporario, int& e
     return nullptr;
 }
 
-Resultado baixar(const std::string& url, const std::string& destinoTexto)
+struct CurlListaDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+Resultado baixar(const std::string& url, const std::string& destinoTexto, const TNetOpcoes& opcoes)
 {
+    for (const auto& linha : opcoes.Cabecalhos)
+        if (linha.find_first_of("\r\n") != std::string::npos) {
+            Resultado r;
+            r.falha = Falha::kRede;
+            r.mensagem = "cabeçalho HTTP inválido (quebra de linha)";
+            return r;
+        }
+
     const auto destino = orvek::platform::toNativePath(destinoTexto);
     if (!destino || destino->filename().empty())
         return falhaArquivo(EINVAL, "destino inválido \"" + destinoTexto + "\"");
@@ -203,8 +221,12 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto)
         return r;
     }
     const TNetTempos tempos = TNet::Tempos();
-    const std::string agente = nomePrograma();
+    const std::string agente = opcoes.AgenteUsuario.empty() ? nomePrograma() : opcoes.AgenteUsuario;
+    std::unique_ptr<curl_slist, CurlListaDeleter> cabecalhos;
+    for (const auto& linha : opcoes.Cabecalhos)
+        cabecalhos.reset(curl_slist_append(cabecalhos.release(), linha.c_str()));
     Estado estado;
+    estado.opcoes = &opcoes;
     estado.arquivo = arquivo.get();
     estado.curl = curl.get();
     estado.destino = *destino;
@@ -218,6 +240,8 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto)
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, agente.c_str());
+    if (cabecalhos)
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, tempos.ConexaoMs);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, tempos.VelocidadeMinima);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, tempos.ParadaSegundos);
@@ -251,6 +275,12 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto)
         descartar();
         r.falha = Falha::kHttp;
         r.mensagem = estado.linhaStatus.empty() ? "HTTP " + std::to_string(code) : estado.linhaStatus;
+        return r;
+    }
+    if (estado.cancelado) {
+        descartar();
+        r.falha = Falha::kRede;
+        r.mensagem = "transferência cancelada";
         return r;
     }
     if (estado.parado) {
@@ -330,7 +360,12 @@ void TNet::DefinirTempos(const TNetTempos& pTempos)
 
 bool TNet::BaixarHTTP(const std::string& pArqOri, const std::string& pArqDesd)
 {
-    const Resultado r = baixar(pArqOri, pArqDesd);
+    return BaixarHTTP(pArqOri, pArqDesd, TNetOpcoes{});
+}
+
+bool TNet::BaixarHTTP(const std::string& pArqOri, const std::string& pArqDesd, const TNetOpcoes& pOpcoes)
+{
+    const Resultado r = baixar(pArqOri, pArqDesd, pOpcoes);
     if (r.falha != Falha::kNenhuma)
         throw std::runtime_error(r.mensagem);
     return true;
@@ -338,7 +373,7 @@ bool TNet::BaixarHTTP(const std::string& pArqOri, const std::string& pArqDesd)
 
 bool TNet::DownloadArquivo(const std::string& ArqOrigem, const std::string& ArqDestino)
 {
-    const Resultado r = baixar(ArqOrigem, ArqDestino);
+    const Resultado r = baixar(ArqOrigem, ArqDestino, TNetOpcoes{});
     if (r.falha == Falha::kArquivo)
         throw std::system_error(r.codigo, r.texto);
     if (r.falha != Falha::kNenhuma)

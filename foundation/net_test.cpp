@@ -198,3 +198,45 @@ TEST_F(NetTest, StatusConnectsToTheConfiguredHost)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetTest, BaixarHttpReportsProgressAndStopsWhenCancelled)
+{
+    HttpTestServer server(served);
+    std::vector<std::pair<int64_t, int64_t>> vistos;
+    TNetOpcoes opcoes;
+    opcoes.AoProgredir = [&](int64_t total, int64_t recebido) {
+        vistos.emplace_back(total, recebido);
+        return true;
+    };
+    EXPECT_TRUE(TNet::BaixarHTTP(server.url("/pub/pacote.zip"), target, opcoes));
+    ASSERT_FALSE(vistos.empty());
+    const int64_t tamanho = static_cast<int64_t>(body.size());
+    EXPECT_EQ(vistos.back(), std::make_pair(tamanho, tamanho));
+    for (size_t i = 1; i < vistos.size(); ++i)
+        EXPECT_LE(vistos[i - 1].second, vistos[i].second);
+
+    // Cancelled once the first bytes are in: no file is left.
+    fs::remove(root.native(target));
+    opcoes.AoProgredir = [](int64_t, int64_t recebido) { return recebido == 0; };
+    try {
+        TNet::BaixarHTTP(server.url("/pub/pacote.zip"), target, opcoes);
+        ADD_FAILURE() << "a cancelled transfer returned";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "transferência cancelada");
+    }
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(NetTest, BaixarHttpRefusesAHeaderThatCouldSplitTheRequest)
+{
+    HttpTestServer server(served);
+    TNetOpcoes opcoes;
+    opcoes.Cabecalhos = {"Accept: */*\r\nX-Injetado: 1"};
+    EXPECT_THROW(TNet::BaixarHTTP(server.url("/pub/pacote.zip"), target, opcoes), std::runtime_error);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+} // namespace
