@@ -198,8 +198,9 @@ bool TAtualizadorAutomatico::SubstituirArquivos(std::optional<TSubstituicaoArqui
     pTroca.emplace(PlanejarItens(*nomes));
     if (pTroca->Executar())
         return true;
-    Registrar("[SubstituirArquivos][Erro]: " + pTroca->FErro + "; os arquivos de " + FPathTrabalho +
-              " foram restaurados");
+    Registrar("[SubstituirArquivos][Erro]: " + pTroca->FErro +
+              (pTroca->FRestaurado ? "; os arquivos de " + FPathTrabalho + " foram restaurados"
+                                   : "; nem todos os arquivos de " + FPathTrabalho + " puderam ser restaurados"));
     pTroca.reset();
     return false;
 }

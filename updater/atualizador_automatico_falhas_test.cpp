@@ -76,6 +76,21 @@ TEST_F(AtualizadorAutomaticoFixture, EachFailingStepOfTheSwapPutsTheKitBackAndTh
     }
 }
 
+TEST_F(AtualizadorAutomaticoFixture, AnUndoThatFailsTooIsReportedAsSuch)
+{
+    Gravar("B.dll", "b velho");
+    Publicar({{"A.txt", "a novo"}, {"B.dll", "b novo"}});
+    testing::FailingFileOperations falhas;
+    falhas.failOn(Op::kReplace, "Orvek_Update/B.dll");
+    falhas.failOn(Op::kRemove, "Orvek_Update/A.txt");   // the new A.txt cannot be taken out again
+
+    EXPECT_FALSE(Atualizador("", "").AtualizarVersao());
+    EXPECT_EQ(testing::readFile(Nativo("B.dll")), "b velho");
+    EXPECT_FALSE(fs::exists(Nativo("B.old")));
+    EXPECT_NE(Mails().find("nem todos os arquivos"), std::string::npos) << Mails();
+    EXPECT_NE(Mails().find("A.txt"), std::string::npos) << Mails();
+}
+
 // The real file operations; the updater kills itself (SIGKILL) just before
 // the swap step numbered ORVEK_TESTE_MORRER_NO_PASSO (0 = the first). A swap
 // step is an operation on a file directly in the kit folder, or the mode given
