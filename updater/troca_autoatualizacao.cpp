@@ -57,9 +57,28 @@ std::string TrocarArquivosAutoatualizacao(const std::vector<TParTroca>& pPares, 
         }
         itens.push_back(std::move(item));
     }
+    // Folders the archive brings are made first, and removed again when the
+    // swap is undone.
+    std::vector<fs::path> criadas;
+    for (const auto& par : pPares) {
+        std::vector<fs::path> faltam;
+        std::error_code ec;
+        for (fs::path p = fs::path(par.Destino).parent_path(); !p.empty() && !fs::exists(p, ec); p = p.parent_path())
+            faltam.push_back(p);
+        for (auto it = faltam.rbegin(); it != faltam.rend(); ++it) {
+            if (!fs::create_directory(*it, ec) && ec)
+                return "não foi possível criar a pasta \"" + it->string() + "\": " + ec.message();
+            criadas.push_back(*it);
+        }
+    }
     TSubstituicaoArquivos troca(std::move(itens));
-    if (!troca.Executar())
+    if (!troca.Executar()) {
+        for (auto it = criadas.rbegin(); it != criadas.rend(); ++it) {
+            std::error_code ec;
+            fs::remove(*it, ec);   // only an empty folder goes
+        }
         return troca.FErro;
+    }
     troca.Concluir();
     return {};
 }
