@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/network_state.h"
 #include "platform/service_registry.h"
@@ -31,33 +31,25 @@ using orvek::testing::ScriptedResponse;
 using orvek::testing::filesBelow;
 using orvek::testing::readFile;
 using orvek::testing::zipOf;
+using orvek::testing::zipOfBytes;
 
 constexpr const char* kKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
 
-// A ZIP archive holding the entries under their names exactly as given
-// (hostile ones included), built with libzip in memory.
-std::string ZipCru(const std::vector<std::pair<std::string, std::string>>& pEntradas)
+// The two folder states are the same; otherwise the names that differ (the
+// contents may be programs, too long to print).
+::testing::AssertionResult MesmoKit(const std::map<std::string, std::string>& pAgora,
+                                    const std::map<std::string, std::string>& pEsperado)
 {
-    zip_error_t erro;
-    zip_error_init(&erro);
-    zip_source_t* fonte = zip_source_buffer_create(nullptr, 0, 0, &erro);
-    zip_t* z = zip_open_from_source(fonte, ZIP_TRUNCATE, &erro);
-    zip_source_keep(fonte);
-    for (const auto& [nome, texto] : pEntradas) {
-        zip_source_t* s = zip_source_buffer(z, texto.data(), texto.size(), 0);
-        zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(z);
-    zip_source_open(fonte);
-    zip_source_seek(fonte, 0, SEEK_END);
-    const zip_int64_t tamanho = zip_source_tell(fonte);
-    zip_source_seek(fonte, 0, SEEK_SET);
-    std::string bytes(static_cast<size_t>(tamanho), '\0');
-    zip_source_read(fonte, bytes.data(), static_cast<zip_uint64_t>(tamanho));
-    zip_source_close(fonte);
-    zip_source_free(fonte);
-    zip_error_fini(&erro);
-    return bytes;
+    std::string diferentes;
+    for (const auto& [nome, texto] : pAgora)
+        if (!pEsperado.count(nome) || pEsperado.at(nome) != texto)
+            diferentes += " " + nome;
+    for (const auto& [nome, texto] : pEsperado)
+        if (!pAgora.count(nome))
+            diferentes += " -" + nome;
+    if (diferentes.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "differ:" << diferentes;
 }
 
 class AtualizadorVersaoTest : public ::testing::Test {
@@ -162,7 +154,7 @@ TEST_F(AtualizadorVersaoTest, NoUpdateLeavesTheKitAndAsksForNoDownload)
     EXPECT_FALSE(Atualizar());
     auto esperado = antes;
     esperado.erase("Atualiza.bat");   // an older restart script is always removed
-    EXPECT_EQ(Kit(), esperado);
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
     EXPECT_TRUE(api.requestsTo("/ftp/kit/Orvek_Update.zip").empty());
 }
 
@@ -179,9 +171,9 @@ TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWas)
     const Caso casos[] = {
         {"not an archive", "isto não é um zip", "[AtualizarVersao][Erro]: "},
         {"cut archive", novo.substr(0, novo.size() / 2), "[AtualizarVersao][Erro]: "},
-        {"entry leaving the folder", ZipCru({{"Orvek_Update.exe", "y"}, {"../../fora.exe", "x"}}),
+        {"entry leaving the folder", zipOfBytes({{"Orvek_Update.exe", "y"}, {"../../fora.exe", "x"}}),
          "[AtualizarVersao][Erro]: "},
-        {"absolute entry", ZipCru({{"/etc/fora.exe", "x"}}), "[AtualizarVersao][Erro]: "},
+        {"absolute entry", zipOfBytes({{"/etc/fora.exe", "x"}}), "[AtualizarVersao][Erro]: "},
         {"empty archive", std::string("PK\x05\x06") + std::string(18, '\0'), "não contém arquivos"},
         {"bad signature", novo, "[AtualizarVersao][Erro]: ", true},
         {"swap fails at the last file", novo, "[AtualizarVersao][Erro]: ", false, true},
@@ -206,7 +198,7 @@ TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWas)
         root.setDeploy("Seguranca", "ChavePublica", "");
         auto esperado = antes;
         esperado.erase("Atualiza.bat");
-        EXPECT_EQ(Kit(), esperado);
+        EXPECT_TRUE(MesmoKit(Kit(), esperado));
         EXPECT_NE(Logs().find(caso.log), std::string::npos) << Logs();
         EXPECT_TRUE(fs::is_empty(temporaria));
     }
@@ -220,7 +212,7 @@ TEST_F(AtualizadorVersaoTest, AFailedDownloadIsShownAndChangesNothing)
     EXPECT_FALSE(Atualizar());
     auto esperado = antes;
     esperado.erase("Atualiza.bat");
-    EXPECT_EQ(Kit(), esperado);
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
 }
 
 TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAgain)
@@ -234,7 +226,7 @@ TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAg
     const int pidAntes = servico.pid();
     const std::string programaServico = orvek::testing::ScopedStandInService::programBytes();
     // The archive carries the service's program too (the same program, so it runs).
-    Publicar(ZipCru({{"Orvek_Update.exe", "programa novo"}, {"OrvekUpdateService.exe", programaServico}}));
+    Publicar(zipOfBytes({{"Orvek_Update.exe", "programa novo"}, {"OrvekUpdateService.exe", programaServico}}));
     ASSERT_TRUE(Atualizar("OrvekSistemasUpdateService")) << Logs();
     EXPECT_EQ(orvek::platform::ServiceRegistry::queryState("OrvekSistemasUpdateService"),
               orvek::platform::ServiceState::kRunning);
@@ -252,12 +244,14 @@ TEST_F(AtualizadorVersaoTest, AServiceThatDoesNotStopLeavesTheKitAsItWas)
                                                  "hang-on-stop");
     ASSERT_TRUE(servico.install());
     ASSERT_TRUE(servico.start());
+    // Its first tick, which never returns, begins 50 ms after the start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto antes = Kit();
     Publicar(novo);
     EXPECT_FALSE(Atualizar("OrvekSistemasUpdateService"));
     auto esperado = antes;
     esperado.erase("Atualiza.bat");
-    EXPECT_EQ(Kit(), esperado);
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
     EXPECT_NE(Logs().find("[AtualizarVersao][Erro]: o serviço OrvekSistemasUpdateService não parou"), std::string::npos)
         << Logs();
 }
