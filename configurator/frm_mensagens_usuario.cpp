@@ -35,7 +35,7 @@ QLabel* NovaImagem(QWidget* pPai, const char* pNome, QStyle::StandardPixmap pIco
     imagem->setObjectName(pNome);
     imagem->setFixedSize(64, 64);
     imagem->setAlignment(Qt::AlignCenter);
-    imagem->setPixmap(pPai->style()->standardIcon(pIcone).pixmap(48, 48));
+    imagem->setPixmap(pPai->style()->standardIcon(pIcone).pixmap(64, 64));
     return imagem;
 }
 
