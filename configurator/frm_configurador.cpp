@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -151,6 +152,7 @@ void TfrmConfigurador::CriarControles() {
     spTimeOut->setRange(30, 1440);
     spTimeOut->setValue(30);
     spTimeOut->setToolTip("Time Out");
+    spTimeOut->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)); // not the environment's digits
     taxa->addWidget(
         NovoRotulo(grpTaxaAtualizacao, "lblTimeOut", "Intevalo de verificação em minutos", spTimeOut));
     taxa->addWidget(spTimeOut);

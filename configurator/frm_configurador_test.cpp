@@ -91,6 +91,15 @@ TEST_F(FrmConfiguradorTest, HostileSettingsFileLoadsWithoutHarm) {
     EXPECT_FALSE(janela.Gravado());
 }
 
+TEST_F(FrmConfiguradorTest, TheIntervalKeepsItsDigitsWhateverTheLocale) {
+    Ini("[Tempo]\r\nMinutos=1440\r\n");
+    const QLocale anterior;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    Abrir();
+    QLocale::setDefault(anterior);
+    EXPECT_EQ(W<QSpinBox>("spTimeOut")->text(), "1440");
+}
+
 TEST_F(FrmConfiguradorTest, SaveWritesTheControlsKeepsWhatTheServiceWroteAndStampsTheStation) {
     raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=C:\\REZ7\\VELTRA\\SERVER\r\n");
     Ini("[Geral]\r\nOrigem=0\r\nBanco=1\r\n");

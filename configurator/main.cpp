@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QScreen>
 
+#include "configurator/localidade_kit.h"
 #include "configurator/frm_configurador.h"
 #include "configurator/seletor_pasta.h"
 #include "foundation/dm_dados.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    FixarLocalidadeKit();
     int resultado = 0;
     {
         TDMDados dmDados;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "configurator/localidade_kit.h"
 #include "configurator/frm_configurador.h"
 #include "configurator/frm_mensagens_usuario.h"
 #include "configurator/mensagem.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     const fs::path raiz = modelo;
     setenv("ORVEK_ROOT", raiz.c_str(), 1);
     QApplication app(argc, argv);
+    FixarLocalidadeKit();
     bool ok = true;
     {
         const fs::path deploy = *orvek::platform::toNativePath("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");
