@@ -78,17 +78,37 @@ TEST_F(FrmConfiguradorTest, RedeLocalForcesPostgresAlsoAgainstTheFile) {
 }
 
 TEST_F(FrmConfiguradorTest, HostileSettingsFileLoadsWithoutHarm) {
-    Ini("[Geral]\r\nOrigem=7\r\nBanco=-3\r\nCNPJ=ZZ\"'\r\nFalhaPG=abc\r\n[Tempo]\r\nMinutos=99999999999\r\n[Pasta]\r\n"
-        "Veltra=\\\\SRV\\VELTRA\r\nPDVORVEK=..\\..\\etc\r\n" +
-        std::string(200000, 'x') + "\r\n");
-    TfrmConfigurador& janela = Abrir();
-    EXPECT_EQ(Item("grpOrigenAtualiza"), 1);
-    EXPECT_EQ(Item("grpBancoDados"), 0);
-    EXPECT_LE(Edit("edtCNPJ")->text().size(), 14);
-    EXPECT_EQ(Edit("edtPathPDV")->text(), "");
-    const int tempo = W<QSpinBox>("spTimeOut")->value();
-    EXPECT_TRUE(tempo >= 30 && tempo <= 1440) << tempo;
-    EXPECT_FALSE(janela.Gravado());
+    struct Caso {
+        const char* nome;
+        std::string conteudo;
+        int origem, banco;
+    };
+    const Caso casos[] = {
+        {"wrong types, out of range, network and relative folders, a huge line",
+         "[Geral]\r\nOrigem=7\r\nBanco=-3\r\nCNPJ=ZZ\"'\r\nFalhaPG=abc\r\n[Tempo]\r\nMinutos=99999999999\r\n"
+         "[Pasta]\r\nVeltra=\\\\SRV\\VELTRA\r\nPDVORVEK=..\\..\\etc\r\n" +
+             std::string(200000, 'x') + "\r\n",
+         1, 0},
+        {"cut in the middle of a scrambled value and of a section name",
+         "[Geral]\r\nBanco=1\r\nCNPJ=" + TOrvekUtil::Criptografia("C", "11222333000181").substr(0, 7) +
+             "\r\n[Tem",
+         0, 1},
+        {"binary noise", std::string("\xff\xfe[\0Geral]\r\n\x01\x02=\x03", 17), 0, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        Ini(caso.conteudo);
+        Abrir();
+        EXPECT_EQ(Item("grpOrigenAtualiza"), caso.origem);
+        EXPECT_EQ(Item("grpBancoDados"), caso.banco);
+        EXPECT_LE(Edit("edtCNPJ")->text().size(), 14);
+        EXPECT_EQ(Edit("edtPathPDV")->text(), "");
+        const int tempo = W<QSpinBox>("spTimeOut")->value();
+        EXPECT_TRUE(tempo >= 30 && tempo <= 1440) << tempo;
+        EXPECT_FALSE(janela->Gravado());
+    }
 }
 
 TEST_F(FrmConfiguradorTest, TheIntervalKeepsItsDigitsWhateverTheLocale) {
