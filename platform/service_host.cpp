@@ -9,6 +9,7 @@
 
 #include "platform/service_control.h"
 #include "platform/service_registry.h"
+#include "platform/stop_request.h"
 #include "platform/text_case.h"
 
 namespace orvek::platform {
@@ -72,6 +73,9 @@ int ServiceHost::run(EventLoop& loop)
     // Nothing of ours ends the process behind the loop's back.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
+    // A stop also raises the process's stop request from the signal handler,
+    // so a transfer in the running tick ends early instead of holding it back.
+    resetStopRequest();
     Status watching = loop.watchSignals({SIGTERM, SIGINT, SIGUSR1, SIGUSR2}, [this, &loop](int signo) {
         if (signo == SIGTERM || signo == SIGINT) {
             (void)report(static_cast<int>(ServiceState::kStopPending));
@@ -83,7 +87,7 @@ int ServiceHost::run(EventLoop& loop)
             m_paused = false;
             (void)report(static_cast<int>(ServiceState::kRunning));
         }
-    });
+    }, {SIGTERM, SIGINT});
     if (!watching.ok()) {
         std::cerr << m_def.name << ": " << watching.message() << "\n";
         (void)report(static_cast<int>(ServiceState::kStopped));
@@ -110,6 +114,7 @@ int ServiceHost::run(EventLoop& loop)
         (void)report(static_cast<int>(ServiceState::kStopped));
         throw;
     }
+    resetStopRequest();
     (void)report(static_cast<int>(ServiceState::kStopped));
     return 0;
 }

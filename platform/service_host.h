@@ -7,7 +7,9 @@
 // the three signals into the event loop, calls onStart (the service's start
 // handler, which arms its timers), reports "running" and runs the loop. A stop
 // request is handled between two handlers, so a running tick always finishes;
-// the host then reports "stopped" and returns 0. Pause and continue only change
+// the host then reports "stopped" and returns 0. The stop signal also raises the
+// process's stop request (stop_request.h) at once, so a transfer in that tick
+// ends early and the tick with it. Pause and continue only change
 // the reported state: the timers go on ticking.
 #pragma once
 

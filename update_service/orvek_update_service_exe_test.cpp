@@ -13,6 +13,7 @@
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/scoped_running_program.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ protected:
         return logs;
     }
 
+    // Other test programs check for, or run, a process of this name.
+    orvek::testing::ProcessNameLock lock{"OrvekUpdateService.exe"};
     orvek::testing::ScopedOrvekRoot root;
     fs::path exe;
 };

@@ -1,0 +1,2 @@
+// Orvek_Update.exe: the updater.
+int main() { return 0; }
