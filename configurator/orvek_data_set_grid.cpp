@@ -5,6 +5,7 @@
 
 #include "foundation/orvek_util_texto.h"
 #include "platform/database_query.h"
+#include "platform/memory_table.h"
 #include "platform/text_case.h"
 
 std::vector<TColunaGrid> TOrvekDataSetGrid::ColunasGrid(const std::vector<std::string>& pCampos,
@@ -32,4 +33,12 @@ void TOrvekDataSetGrid::MontaColunaGrid(QStandardItemModel& cxGrid, const std::v
 void TOrvekDataSetGrid::MontaColunaGrid(QStandardItemModel& cxGrid, const orvek::platform::DatabaseQuery& FDM,
                                         const std::vector<std::string>& StringsCampos) {
     MontaColunaGrid(cxGrid, FDM.fieldNames(), StringsCampos);
+}
+
+void TOrvekDataSetGrid::MontaColunaGrid(QStandardItemModel& cxGrid, const orvek::platform::MemoryTable& FDM,
+                                        const std::vector<std::string>& StringsCampos) {
+    std::vector<std::string> campos;
+    for (const orvek::platform::FieldDef& campo : FDM.fields())
+        campos.push_back(campo.name);
+    MontaColunaGrid(cxGrid, campos, StringsCampos);
 }

@@ -8,6 +8,7 @@ class QStandardItemModel;
 
 namespace orvek::platform {
 class DatabaseQuery;
+class MemoryTable;
 }
 
 struct TColunaGrid {
@@ -26,6 +27,9 @@ public:
     // field of the record set's field names: captioned in upper case, bound by
     // the field's name in the header's Qt::UserRole.
     static void MontaColunaGrid(QStandardItemModel& cxGrid, const std::vector<std::string>& pCamposFDM,
+                                const std::vector<std::string>& StringsCampos);
+    // The same for the fields of an in-memory record set, in field order.
+    static void MontaColunaGrid(QStandardItemModel& cxGrid, const orvek::platform::MemoryTable& FDM,
                                 const std::vector<std::string>& StringsCampos);
     // The same for the fields a query returned (open it first).
     static void MontaColunaGrid(QStandardItemModel& cxGrid, const orvek::platform::DatabaseQuery& FDM,

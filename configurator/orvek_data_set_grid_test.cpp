@@ -7,6 +7,7 @@
 #include "configurator/manipular_arquivos_seletores.h"
 #include "platform/database_connection.h"
 #include "platform/database_query.h"
+#include "platform/memory_table.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace {
@@ -42,6 +43,17 @@ TEST(OrvekDataSetGridTest, OneColumnPerWantedFieldInFieldOrderCaptionedInUpperCa
         EXPECT_EQ(Cabecalhos(grid, Qt::DisplayRole), caso.legendas);
         EXPECT_EQ(Cabecalhos(grid, Qt::UserRole), caso.vinculos);
     }
+}
+
+TEST(OrvekDataSetGridTest, TakesTheFieldsOfAnInMemoryRecordSet) {
+    using orvek::platform::FieldKind;
+    const orvek::platform::MemoryTable tabela("pacotes", {{"id", FieldKind::kInteger},
+                                                          {"Descricao", FieldKind::kString},
+                                                          {"versao", FieldKind::kString}});
+    QStandardItemModel grid;
+    TOrvekDataSetGrid::MontaColunaGrid(grid, tabela, {"VERSAO", "DESCRICAO"});
+    EXPECT_EQ(Cabecalhos(grid, Qt::DisplayRole), (std::vector<std::string>{"DESCRICAO", "VERSAO"}));
+    EXPECT_EQ(Cabecalhos(grid, Qt::UserRole), (std::vector<std::string>{"Descricao", "versao"}));
 }
 
 TEST(OrvekDataSetGridTest, TakesTheFieldsOfAnOpenQuery) {
