@@ -20,7 +20,8 @@ constexpr int kAlturaEspandidaPadrao = 440;
 constexpr int kLarguraPadrao = 520;
 constexpr int kLinhasAntesDeRolar = 10;
 
-QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto); }
+// Texts come with CR LF line breaks; the memo wants one break per line.
+QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto).replace("\r\n", "\n"); }
 
 QPushButton* NovoBotao(QWidget* pPai, const char* pNome, const char* pTexto) {
     auto* botao = new QPushButton(QString::fromUtf8(pTexto), pPai);
