@@ -6,6 +6,7 @@
 
 #include "fiscal_mail_service/esquema_transmissoes.h"
 #include "foundation/orvek_data_set.h"
+#include "foundation/orvek_util_datas.h"
 #include "platform/database_query.h"
 #include "platform/date_time.h"
 #include "platform/text_case.h"
@@ -251,7 +252,7 @@ bool TValidarSQLite::ValidarSQL_DLL(TOrigemBD pOrigem)
                                        : "C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\BD\\sqlite3.dll";
     if (orvek::platform::fileExists(biblioteca))
         return true;
-    FProcessamento.push_back(orvek::platform::formatDateTime("DD/MM/YYYY hh:nn:ss:zzzz", orvek::platform::nowDateTime()) +
+    FProcessamento.push_back(FormatarDataHora("DD/MM/YYYY hh:nn:ss:zzzz", orvek::platform::nowDateTime()) +
                              " Não Foi Possível encontrar sqlite3.dll");
     return false;
 }

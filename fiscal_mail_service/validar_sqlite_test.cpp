@@ -261,7 +261,7 @@ TEST_F(ValidarSQLiteTest, TheClientLibraryCheckLooksInTheFolderOfItsOrigin)
     EXPECT_FALSE(v.ValidarSQL_DLL(TOrigemBD::BD_OrvekDLL));
     ASSERT_EQ(v.Processamento().size(), 1u);
     EXPECT_TRUE(std::regex_match(v.Processamento()[0],
-                                 std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d:\d+ Não Foi Possível encontrar sqlite3\.dll)")))
+                                 std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d:\d{3} Não Foi Possível encontrar sqlite3\.dll)")))
         << v.Processamento()[0];
     b.root.writeFile("C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\BD\\sqlite3.dll", "x");
     EXPECT_TRUE(v.ValidarSQL_DLL(TOrigemBD::BD_OrvekDLL));

@@ -44,6 +44,7 @@ TEST(DateTimeTest, FormatsLikeFormatDateTime)
         {"dd/mm/yyyy", "05/03/2024"},
         {"d/m/yy", "5/3/24"},
         {"yyyymmddhhnnsszzz", "20240305070809045"},
+        {"ss:zzzz", "09:045"}, // a longer run of z is still three digits
         {"hh:mm", "07:08"}, // "m" after an hour is minutes
         {"hh:nn:ss", "07:08:09"},
         {"'Dia' dd", "Dia 05"},
