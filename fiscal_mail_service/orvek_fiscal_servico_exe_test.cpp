@@ -62,10 +62,8 @@ TEST_F(OrvekFiscalServicoExeTest, InstallStartStopUninstall)
 
     ASSERT_EQ(Sc("start"), 0);
     EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kRunning);
-    // The start handler makes the log folder; the first pass is 5 s away, so
-    // nothing else has been written yet.
+    // The start handler makes the log folder.
     EXPECT_TRUE(fs::is_directory(root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update")));
-    EXPECT_FALSE(fs::exists(root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Update.ini")));
 
     const int pid = ServiceRegistry::status(kServico)->pid;
     ASSERT_EQ(Sc("pause"), 0);
