@@ -31,6 +31,9 @@ protected:
         TMaquinaUtil::FreeMaquina();
     }
 
+    // A reader a test leaves unset is the real one, which keeps the disk serial
+    // under ORVEK_ROOT.
+    orvek::testing::ScopedOrvekRoot m_root;
     int m_leituras = 0;
     std::vector<std::string> m_ips{"192.168.0.10", ""};
     std::size_t m_ipAtual = 0;

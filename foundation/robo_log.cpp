@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <random>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 #include "foundation/orvek_util_texto.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/control_escape.h"
+#include "platform/event_log.h"
 #include "platform/file_operations.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
@@ -68,7 +70,7 @@ std::string PastaDoMomento(DateTime pMomento, const std::string& pAlias)
 // Creates the entry's file under a name no other entry holds and writes it
 // whole. Empty when the folder or the file cannot be made; a partly written
 // file is removed again.
-std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo)
+std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo, std::string& pErro)
 {
     auto& ops = orvek::platform::fileOperations();
     // Every program of the kit writes into one tree; a name taken in the same
@@ -76,12 +78,16 @@ std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo)
     for (int tentativa = 0; tentativa < 1000; ++tentativa) {
         const std::string nome = PastaDoMomento(pMomento, "") + DataHoraNumerica(0, pMomento) + ".log";
         const auto nativo = orvek::platform::toNativePath(nome);
-        if (!nativo)
+        if (!nativo) {
+            pErro = "nome de log inválido \"" + nome + "\"";
             return {};
+        }
         auto arquivo = ops.createFile(*nativo, 0644);
         if (!arquivo) {
-            if (arquivo.status().code() != std::errc::file_exists)
+            if (arquivo.status().code() != std::errc::file_exists) {
+                pErro = arquivo.status().message();
                 return {};
+            }
             const std::string carimbo = DataHoraNumerica(0, pMomento);
             while (DataHoraNumerica(0, pMomento) == carimbo)
                 pMomento += kUmMilissegundo;
@@ -91,9 +97,11 @@ std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo)
         const orvek::platform::Status fechado = arquivo.value()->close();
         if (gravado.ok() && fechado.ok())
             return nome;
+        pErro = !gravado.ok() ? gravado.message() : fechado.message();
         (void)ops.removeFile(*nativo);
         return {};
     }
+    pErro = "nenhum nome livre para a entrada de log";
     return {};
 }
 
@@ -119,6 +127,21 @@ std::string TextoHtml(const std::string& pTexto)
     return saida;
 }
 
+// What the log could not keep goes where an administrator still looks: the
+// system log and the program's stderr (a terminal, or the journal of a unit).
+void RelatarAoSistema(const std::string& pTexto, orvek::platform::EventKind pTipo)
+{
+    std::string linha = pTexto;
+    for (char& c : linha)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    linha = LinhaSegura(linha);   // no NUL or escape sequence reaches the system log raw
+    if (linha.size() > 2000)
+        linha = linha.substr(0, 2000) + "...";
+    orvek::platform::writeEventLog("", linha, pTipo);
+    std::cerr << linha << std::endl;
+}
+
 void AdicionarCabecalho(std::vector<std::string>& pLinhas, DateTime pMomento)
 {
     pLinhas.push_back(orvek::platform::dateTimeToStr(pMomento));
@@ -142,11 +165,21 @@ void TRoboLog::GerarLogErro(const std::string& pMsg, TTipoLog pAcao)
         std::string conteudo;
         for (const std::string& linha : linhas)
             conteudo += linha + "\r\n";
-        const std::string nome = GravarEntrada(momento, conteudo);
-        if (!nome.empty() && pAcao == TTipoLog::tmEnvioEmail)
-            (void)EnviarMailLog(nome, kAssuntoLog);
+        std::string erro;
+        const std::string nome = GravarEntrada(momento, conteudo, erro);
+        if (nome.empty()) {
+            RelatarAoSistema("entrada de log não gravada em \"" + std::string(kPastaLog) + "\" (" + erro + "): " + pMsg,
+                             orvek::platform::EventKind::kError);
+            return;
+        }
+        if (pAcao == TTipoLog::tmEnvioEmail && !EnviarMailLog(nome, kAssuntoLog))
+            RelatarAoSistema("o log \"" + nome + "\" não foi enviado por e-mail", orvek::platform::EventKind::kWarning);
+    } catch (const std::exception& e) {
+        // The log never fails its caller; what it could not keep is not lost.
+        RelatarAoSistema("entrada de log não gravada em \"" + std::string(kPastaLog) + "\" (" + e.what() + "): " + pMsg,
+                         orvek::platform::EventKind::kError);
     } catch (...) {
-        // The log never fails its caller.
+        RelatarAoSistema("entrada de log não gravada: " + pMsg, orvek::platform::EventKind::kError);
     }
 }
 

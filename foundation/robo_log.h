@@ -29,8 +29,9 @@ public:
     // its name is taken (two entries in one millisecond) the next free
     // millisecond's name is used, so no entry replaces another. With
     // tmEnvioEmail the file is then mailed (EnviarMailLog), synchronously.
-    // Never raises and reports nothing: a folder that cannot be created or a
-    // file that cannot be written ends the entry silently, unmailed.
+    // Never raises. An entry that cannot be written (a folder that cannot be
+    // created, a full or read-only disk) goes, unmailed, to the system log
+    // and stderr with the reason; so does the name of a log whose mail failed.
     static void GerarLogErro(const std::string& pMsg, TTipoLog pAcao);
 
     // Appends the header lines, then pLocalArq, pSituacao in decimal and

@@ -246,6 +246,20 @@ Status FileOperations::setModificationTime(const fs::path& path, std::chrono::sy
     return {};
 }
 
+Status FileOperations::syncPath(const fs::path& path)
+{
+    // O_RDONLY opens folders too; fsync on a folder makes its renames durable.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return systemError("não foi possível abrir", path, errno);
+    const int result = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (result != 0 && err != EINVAL) // EINVAL: a file system that cannot sync
+        return systemError("não foi possível gravar no disco", path, err);
+    return {};
+}
+
 void FileOperations::pause(std::chrono::milliseconds duration)
 {
     if (duration.count() > 0)

@@ -63,6 +63,10 @@ public:
     // Sets the access and modification times.
     virtual Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when);
 
+    // Makes a file's content, or a folder's list of names, durable (fsync):
+    // after it returns, a power loss keeps what was written or renamed.
+    virtual Status syncPath(const std::filesystem::path& path);
+
     // The pause between retries (a test passes it by).
     virtual void pause(std::chrono::milliseconds duration);
 };
