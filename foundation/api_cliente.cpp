@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "foundation/api_json.h"
+#include "platform/control_escape.h"
 #include "platform/deploy_settings.h"
 #include "platform/json_nesting.h"
 #include "platform/win_path.h"
@@ -18,25 +19,6 @@ std::mutex g_limitesMutex;
 HttpLimits g_limites;
 
 constexpr size_t kMaxTextoServidor = 300;   // the server's own texts, cut to this in messages
-
-// Control characters of the server's text (CR, LF, NUL, ESC...) shown as
-// "\xHH": a server must not start a line of a log or a report of its own.
-std::string SemControles(const std::string& pTexto)
-{
-    static const char* kHex = "0123456789ABCDEF";
-    std::string saida;
-    for (const char c : pTexto) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127) {
-            saida += "\\x";
-            saida += kHex[u >> 4];
-            saida += kHex[u & 15];
-        } else {
-            saida += c;
-        }
-    }
-    return saida;
-}
 
 // Cut to kMaxTextoServidor bytes, never inside a UTF-8 character.
 std::string Curto(const std::string& pTexto)
@@ -115,7 +97,9 @@ void TApiCliente::OcultarEmErros(const std::string& pSegredo)
 std::string TApiCliente::Exibivel(const std::string& pTexto) const
 {
     // Masked before the cut: a secret across the cut would show its start.
-    return Curto(SemControles(Ocultar(pTexto)));
+    // Control characters (CR, LF, NUL...) as "\xHH": a server must not start
+    // a line of a log or a report of its own.
+    return Curto(orvek::platform::escapeControls(Ocultar(pTexto)));
 }
 
 std::string TApiCliente::Ocultar(std::string pTexto) const

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/deploy_settings.h"
+#include "platform/file_operations.h"
 #include "platform/stop_request.h"
 #include "platform/win_path.h"
 
@@ -316,11 +317,12 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto, const 
         fs::remove(temporario, ec);
         return falhaArquivo(e, "erro ao gravar \"" + destino->string() + "\"");
     }
-    std::error_code ec;
-    fs::rename(temporario, *destino, ec);
-    if (ec) {
+    // Through the file operations: a read-only target is not replaced, as on Windows.
+    const orvek::platform::Status substituido = orvek::platform::fileOperations().replaceFile(temporario, *destino);
+    if (!substituido.ok()) {
+        std::error_code ec;
         fs::remove(temporario, ec);
-        return falhaArquivo(ec.value(), "não foi possível substituir \"" + destino->string() + "\"");
+        return falhaArquivo(substituido.code().value(), "não foi possível substituir \"" + destino->string() + "\"");
     }
     return r;
 }

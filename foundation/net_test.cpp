@@ -116,6 +116,12 @@ TEST_F(NetTest, FailedDownloadKeepsThePreviousTarget)
     EXPECT_EQ(raised(server.url("/nada.zip"), target), "HTTP/1.1 404 Not Found");
     EXPECT_EQ(readFile(root.native(target)), "anterior");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"pacote.zip"});
+
+    // A read-only target is not replaced, as on Windows, and no temporary file stays.
+    std::filesystem::permissions(root.native(target), std::filesystem::perms(0444));
+    EXPECT_NE(raised(server.url("/pub/pacote.zip"), target).find("não foi possível substituir"), std::string::npos);
+    EXPECT_EQ(readFile(root.native(target)), "anterior");
+    EXPECT_EQ(folderEntries(), std::vector<std::string>{"pacote.zip"});
 }
 
 TEST_F(NetTest, AStopRequestEndsATransferInProgress)

@@ -16,6 +16,7 @@
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_texto.h"
 #include "foundation/versionamento_sistema.h"
+#include "platform/control_escape.h"
 #include "platform/event_log.h"
 #include "platform/file_operations.h"
 #include "platform/text_codec.h"
@@ -107,22 +108,7 @@ std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo, std::
 // A line as the log file keeps it: a control character other than the tab
 // (NUL, ESC, a lone CR from a server's text...) is written as "\xHH", so the
 // file holds text and nothing can pose as a line of its own.
-std::string LinhaSegura(const std::string& pLinha)
-{
-    static const char* kHex = "0123456789ABCDEF";
-    std::string saida;
-    for (const char c : pLinha) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 32 && c != '\t') || u == 127) {
-            saida += "\\x";
-            saida += kHex[u >> 4];
-            saida += kHex[u & 15];
-        } else {
-            saida += c;
-        }
-    }
-    return saida;
-}
+std::string LinhaSegura(const std::string& pLinha) { return orvek::platform::escapeControls(pLinha, true); }
 
 // The text as HTML shows it, letter for letter: a log line is text, never markup.
 std::string TextoHtml(const std::string& pTexto)
@@ -149,6 +135,7 @@ void RelatarAoSistema(const std::string& pTexto, orvek::platform::EventKind pTip
     for (char& c : linha)
         if (c == '\r' || c == '\n')
             c = ' ';
+    linha = LinhaSegura(linha);   // no NUL or escape sequence reaches the system log raw
     if (linha.size() > 2000)
         linha = linha.substr(0, 2000) + "...";
     orvek::platform::writeEventLog("", linha, pTipo);

@@ -2,36 +2,21 @@
 #include "foundation/verifica_processo.h"
 
 #include "platform/process_table.h"
+#include "platform/text_case.h"
 #include "platform/win_path.h"
 
 namespace {
-
-bool igualIgnorandoCaixaAscii(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 'a' + 'A');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 bool campoConfere(const std::string& campo, const std::string& nomeExe)
 {
     if (campo.empty())
         return false;
-    if (igualIgnorandoCaixaAscii(orvek::platform::fileNameOf(campo), nomeExe) ||
-        igualIgnorandoCaixaAscii(campo, nomeExe))
+    if (orvek::platform::equalsIgnoringCase(orvek::platform::fileNameOf(campo), nomeExe) ||
+        orvek::platform::equalsIgnoringCase(campo, nomeExe))
         return true;
     // The kit names its programs by Windows-form paths; a running program
     // below ORVEK_ROOT has that form too.
-    return campo.front() == '/' && igualIgnorandoCaixaAscii(orvek::platform::toWindowsPath(campo), nomeExe);
+    return campo.front() == '/' && orvek::platform::equalsIgnoringCase(orvek::platform::toWindowsPath(campo), nomeExe);
 }
 
 } // namespace

@@ -61,15 +61,15 @@ TEST(VerificaProcessoTest, SeveralCopiesAndAReplacedFileStillCount)
 
 TEST(VerificaProcessoTest, AFirstArgumentThatIsNotTheImageDoesNotCount)
 {
-    // Any local user can start a program under the updater's name; only the
-    // file that runs names the process.
+    // Any local user can start a program under a kit program's name (a name
+    // of this test's own here, so no other test's program can meet it); only
+    // the file that runs names the process.
     orvek::testing::ScopedOrvekRoot root(false);
-    orvek::testing::ProcessNameLock lock("Orvek_Update.exe");
     const fs::path pasta = root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\");
-    ScopedRunningProgram falso(root.root() / "tmp", "dorminhoco_teste", (pasta / "Orvek_Update.exe").string());
+    ScopedRunningProgram falso(root.root() / "tmp", "dorminhoco_teste", (pasta / "Disfarce_Teste.exe").string());
     ASSERT_TRUE(falso.running());
-    for (const std::string& nome : {std::string("Orvek_Update.exe"), (pasta / "Orvek_Update.exe").string(),
-                                    std::string("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Update.exe")}) {
+    for (const std::string& nome : {std::string("Disfarce_Teste.exe"), (pasta / "Disfarce_Teste.exe").string(),
+                                    std::string("C:\\ORVEKSISTEMAS\\Orvek_Update\\Disfarce_Teste.exe")}) {
         SCOPED_TRACE(nome);
         EXPECT_FALSE(TVerificaProcesso::Existe(nome));
     }

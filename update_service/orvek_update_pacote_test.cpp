@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/orvek_util_ini.h"
+#include "platform/text_case.h"
 #include "update_service/orvek_update_pacote_fixture.h"
 
 namespace {
