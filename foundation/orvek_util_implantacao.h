@@ -1,6 +1,6 @@
 // TOrvekUtil: a required deployment setting (Orvek_Deploy.ini) as a text, or
-// an exception that names the file, section and key; and the check of the
-// deployment a program runs at its start.
+// an exception that names the file, section and key; the download area's
+// base; and the check of the deployment a program runs at its start.
 #pragma once
 
 #include <stdexcept>
@@ -43,5 +43,18 @@ struct TConfiguracaoExigida {
 // folders.
 std::vector<std::string> VerificarImplantacao(const std::vector<TConfiguracaoExigida>& pExigidas,
                                               const std::vector<std::string>& pPastasGravaveis);
+// The download area's base address that replaces "/orveksistemas1/Web/" in
+// published paths: [Download] Url less its final "ftp/" (with
+// Url=http://h/ftp/ it is http://h/). Raises std::runtime_error, naming the
+// file and key, when the setting is missing or does not end with "/ftp/".
+inline std::string BaseAreaDownload()
+{
+    const std::string url = ConfiguracaoObrigatoria("Download", "Url");
+    constexpr std::string_view kFinal = "/ftp/";
+    if (url.size() <= kFinal.size() || url.compare(url.size() - kFinal.size(), kFinal.size(), kFinal) != 0)
+        throw std::runtime_error("[Download] Url de " + std::string(orvek::platform::DeploySettings::kWindowsPath) +
+                                 " deve terminar em /ftp/");
+    return url.substr(0, url.size() - 4);
+}
 
 } // namespace TOrvekUtil

@@ -104,6 +104,41 @@ std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo, std::
     return {};
 }
 
+// A line as the log file keeps it: a control character other than the tab
+// (NUL, ESC, a lone CR from a server's text...) is written as "\xHH", so the
+// file holds text and nothing can pose as a line of its own.
+std::string LinhaSegura(const std::string& pLinha)
+{
+    static const char* kHex = "0123456789ABCDEF";
+    std::string saida;
+    for (const char c : pLinha) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 32 && c != '\t') || u == 127) {
+            saida += "\\x";
+            saida += kHex[u >> 4];
+            saida += kHex[u & 15];
+        } else {
+            saida += c;
+        }
+    }
+    return saida;
+}
+
+// The text as HTML shows it, letter for letter: a log line is text, never markup.
+std::string TextoHtml(const std::string& pTexto)
+{
+    std::string saida;
+    for (const char c : pTexto) {
+        switch (c) {
+        case '&': saida += "&amp;"; break;
+        case '<': saida += "&lt;"; break;
+        case '>': saida += "&gt;"; break;
+        case '"': saida += "&quot;"; break;
+        case '\'': saida += "&#39;"; break;
+        default: saida += c;
+        }
+    }
+    return saida;
 // What the log could not keep goes where an administrator still looks: the
 // system log and the program's stderr (a terminal, or the journal of a unit).
 void RelatarAoSistema(const std::string& pTexto, orvek::platform::EventKind pTipo)
@@ -136,8 +171,8 @@ void TRoboLog::GerarLogErro(const std::string& pMsg, TTipoLog pAcao)
         const DateTime momento = Agora();
         std::vector<std::string> linhas;
         AdicionarCabecalho(linhas, momento);
-        for (std::string& linha : Linhas(pMsg))
-            linhas.push_back(std::move(linha));
+        for (const std::string& linha : Linhas(pMsg))
+            linhas.push_back(LinhaSegura(linha));
         std::string conteudo;
         for (const std::string& linha : linhas)
             conteudo += linha + "\r\n";
@@ -197,9 +232,10 @@ bool TRoboLog::EnviarMailLog(const std::string& pNomeLog, const std::string& pAs
         std::vector<std::string> corpo = Linhas(orvek::platform::decodeText(bytes).text);
         if (corpo.size() > 1 && corpo.back().empty())
             corpo.pop_back(); // the CR LF after the last line ends it, it adds none
-        email.Corpo = std::move(corpo);
+        for (const std::string& linha : corpo)
+            email.Corpo.push_back(TextoHtml(LinhaSegura(linha)));
         if (!orvek::platform::trimmed(ExtraTextoLogEmail).empty())
-            email.Corpo.push_back(ExtraTextoLogEmail);
+            email.Corpo.push_back(TextoHtml(LinhaSegura(ExtraTextoLogEmail)));
         email.Anexo.clear();
 
         SelecionarContaEmail(email);

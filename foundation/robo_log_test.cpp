@@ -166,6 +166,25 @@ TEST_F(RoboLogTest, ExtraTextFollowsTheLinesWhenItIsNotBlank)
     }
 }
 
+TEST_F(RoboLogTest, OutsideTextCannotForgeLinesOrMarkup)
+{
+    // A server's text inside a message: a NUL, an escape sequence, a lone CR
+    // and markup. Line breaks of the message stay lines; nothing else passes raw.
+    const std::string mensagem = std::string("erro") + '\0' + "do servidor\x1B[31m\nlinha <b>x</b> & \"y\"";
+    ExtraTextoLogEmail = "<img src=x>";
+    TRoboLog::GerarLogErro(mensagem, TTipoLog::tmEnvioEmail);
+
+    const std::string arquivo = orvek::testing::readFile(Arquivos("2026\\12").at(0));
+    EXPECT_EQ(arquivo.find('\0'), std::string::npos);
+    EXPECT_EQ(arquivo.find('\x1B'), std::string::npos);
+    EXPECT_NE(arquivo.find("erro\\x00do servidor\\x1B[31m\r\nlinha <b>x</b> & \"y\"\r\n"), std::string::npos) << arquivo;
+
+    ASSERT_EQ(m_fake->sent.size(), 1u);
+    const std::string& corpo = m_fake->sent[0].message.htmlBody;
+    EXPECT_EQ(corpo.find('<'), std::string::npos) << corpo;
+    EXPECT_NE(corpo.find("linha &lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;\r\n&lt;img src=x&gt;"), std::string::npos) << corpo;
+}
+
 TEST_F(RoboLogTest, FailedMailLeavesTheEntryAndALineForTheAdministrator)
 {
     m_fake->answer = orvek::platform::Status::error("falha no envio: recusado");

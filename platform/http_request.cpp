@@ -4,11 +4,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <mutex>
 
 #include "platform/stop_request.h"
+#include "platform/text_case.h"
 
 namespace orvek::platform {
 namespace {
@@ -56,8 +56,7 @@ bool hasHttpScheme(const std::string& url)
     if (colon == std::string::npos)
         return false;
     std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    scheme = asciiLower(std::move(scheme));
     return scheme == "http" || scheme == "https";
 }
 

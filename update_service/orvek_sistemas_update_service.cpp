@@ -6,11 +6,15 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/orvek_update_config.h"
 #include "foundation/orvek_util_implantacao.h"
 #include "platform/connection_params.h"
 #include "platform/win_path.h"
+#include "update_service/atualiza_veltra_pdv.h"
+#include "update_service/copia_por_troca.h"
+#include "update_service/orvek_update_pacote.h"
 #include "update_service/texto_ciclo.h"
 
 using orvek::platform::DateTime;
@@ -95,6 +99,18 @@ bool TOrvekSistemasUpdateService::ServiceStart()
     // The first use of the settings object creates it and reads the file.
     TOrvek_UpdateConfig& config = TOrvek_UpdateConfig::GetInstance();
     config.SetLocalProc("Service Start");
+    // Before anything else: a product or package swap that a kill or a power
+    // loss interrupted is finished or undone, so no program is left half new.
+    std::vector<std::string> trocas;
+    for (const std::string& diario : {TCopiaPorTroca::Diario(TAtualizaVeltraPDV::kProdutoPDV),
+                                      TCopiaPorTroca::Diario(TAtualizaVeltraPDV::kProdutoVeltra),
+                                      TOrvek_UpdatePacote::DiarioTroca()}) {
+        try {
+            TCopiaPorTroca::Recuperar(diario);
+        } catch (const std::exception& e) {
+            trocas.push_back(e.what());
+        }
+    }
     // A station that could not run a cycle does not report a good start: what
     // is missing is said now, not in a log a minute later.
     const std::vector<std::string> problemas = TOrvekUtil::VerificarImplantacao(kConfiguracoesExigidas, {kPastaKit, kPastaLog});
@@ -112,7 +128,9 @@ bool TOrvekSistemasUpdateService::ServiceStart()
         Relatar(true);
         return false;
     }
-    Relatar(false);
+    // A swap that could not be put right is mailed; its stage tries again.
+    TextoCiclo::DefinirTexto(config.MsgErro, TextoCiclo::JuntarLinhas(trocas));
+    Relatar(!trocas.empty());
     // The interval is still 60000 ms: the first cycle comes a minute from now.
     FTimer1.setEnabled(true);
     return true;
