@@ -2,8 +2,10 @@
 # Builds the kit and runs its whole test suite.
 #   scripts/test.sh            normal build in build/
 #   scripts/test.sh asan       address + undefined sanitizer build in build-asan/
-# Installs missing Debian packages first and runs the tests inside a throw-away
-# PostgreSQL 15 cluster on loopback (pg_virtualenv), so nothing is needed by hand.
+# Installs missing Debian packages first; the database tests run in a throw-away
+# PostgreSQL cluster on loopback that ctest starts and removes (the orvek_pg
+# fixture, scripts/pg_fixture.sh), so nothing is needed by hand and two runs on
+# one machine do not meet. With PGHOST set, the tests use that server instead.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -18,6 +20,4 @@ scripts/setup.sh
 cmake -S . -B "$dir" -G Ninja $flags >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 
-jobs="$(nproc)"
-run_ctest="ctest --test-dir $dir --output-on-failure -j $jobs --timeout 300"
-exec pg_virtualenv -v 15 sh -c "$run_ctest"
+exec ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 300

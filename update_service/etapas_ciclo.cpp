@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_criptografia.h"
 #include "platform/win_path.h"
 #include "update_service/orvek_sistemas_update_service.h"
 #include "update_service/texto_ciclo.h"
@@ -23,6 +24,18 @@ std::string Mensagem(const std::exception_ptr& e)
     } catch (...) {
         return "erro desconhecido";
     }
+}
+
+// The CNPJ the product stages and the station report use. A stored CNPJ that
+// cannot be restored raises the scrambler key's own error, which names the
+// deployment setting at fault, instead of passing on a blank CNPJ.
+std::string CNPJRestaurado(const TOrvek_UpdateConfig& pConfig)
+{
+    const std::string cnpj = pConfig.CNPJ();
+    if (cnpj.empty() && !pConfig.CNPJArmazenado().empty())
+        if (auto restaurado = TOrvekUtil::CriptografiaVerificada("D", pConfig.CNPJArmazenado()); !restaurado)
+            throw std::runtime_error("CNPJ não restaurado: " + restaurado.status().message());
+    return cnpj;
 }
 
 } // namespace
@@ -81,7 +94,7 @@ void TOrvekSistemasUpdateService::AtualizaPDV()
         return;
     try {
         std::string exe = config.PathPDV();
-        if (FCiclo.AtualizarPDV(config.CNPJ(), config.PastaAtualiza() + "PDVORVEK\\", exe, config.versao_pdv,
+        if (FCiclo.AtualizarPDV(CNPJRestaurado(config), config.PastaAtualiza() + "PDVORVEK\\", exe, config.versao_pdv,
                                 config.dt_pdv))
             GravarAtualizacaoBD("PDVORVEK", exe, config.versao_pdv, config.dt_pdv);
     } catch (...) {
@@ -103,7 +116,7 @@ void TOrvekSistemasUpdateService::AtualizaVeltra()
     }
     try {
         std::string exe;
-        if (FCiclo.AtualizarVeltra(config.CNPJ(), exe, config.versao_veltra, config.dt_veltra))
+        if (FCiclo.AtualizarVeltra(CNPJRestaurado(config), exe, config.versao_veltra, config.dt_veltra))
             GravarAtualizacaoBD("VELTRA", exe, config.versao_veltra, config.dt_veltra);
     } catch (...) {
         ReportarErro("[AtualizaVeltra][ERRO] ", Mensagem(std::current_exception()));
@@ -113,7 +126,13 @@ void TOrvekSistemasUpdateService::AtualizaVeltra()
 void TOrvekSistemasUpdateService::EnviarEstacao()
 {
     TOrvek_UpdateConfig& config = TOrvek_UpdateConfig::GetInstance();
-    const std::string cnpj = config.CNPJ();
+    std::string cnpj;
+    try {
+        cnpj = CNPJRestaurado(config);
+    } catch (...) {
+        ReportarErro("[EnviarEstacao][ERRO] ", Mensagem(std::current_exception()));
+        return;
+    }
     // At most one report per calendar day, and none while no CNPJ is known.
     if (cnpj.empty() || !(std::floor(FAgora()) > config.DtEstacao()))
         return;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/orvek_util_criptografia.h"
 #include "update_service/orvek_sistemas_update_service_fixture.h"
 
 namespace {
@@ -115,6 +116,23 @@ TEST_F(UpdateServiceTest, StageConditions)
     Executar();
     EXPECT_EQ(ciclo.chamadas[1].arg, "SQLite");
     EXPECT_TRUE(ciclo.registros.empty());
+}
+
+TEST_F(UpdateServiceTest, ACnpjTheKeyCannotRestoreReportsTheKeysErrorAndReachesNoStage)
+{
+    Ini("Geral", "Banco", "1");   // the CNPJ as the settings file holds it
+    Ini("Geral", "CNPJ", TOrvekUtil::Criptografia("C", "11222333000181"));
+    root.setDeploy("Seguranca", "Chave", "curta");
+    Executar();
+    EXPECT_FALSE(ciclo.chamou("AtualizarPDV"));
+    EXPECT_FALSE(ciclo.chamou("AtualizarVeltra"));
+    EXPECT_FALSE(ciclo.chamou("EnviarEstacao"));
+    ASSERT_FALSE(ciclo.logs.empty());
+    for (const auto& log : ciclo.logs) {
+        EXPECT_NE(log.texto.find("CNPJ não restaurado: "), std::string::npos) << log.texto;
+        EXPECT_NE(log.texto.find("[Seguranca] Chave deve ter 68 caracteres"), std::string::npos) << log.texto;
+        EXPECT_EQ(log.texto.find("Informe o CNPJ"), std::string::npos) << log.texto;
+    }
 }
 
 TEST_F(UpdateServiceTest, LocalNetworkRefreshesVersionsWithoutARow)
