@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,6 +90,14 @@ int renameNoReplace(const fs::path& from, const fs::path& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// A file without any write bit is read-only, and, as on Windows, is neither
+// deleted nor replaced (unlink and rename would not ask).
+bool isReadOnlyFile(const fs::path& file)
+{
+    struct stat st;
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 FileOperations g_system;
 FileOperations* g_current = &g_system;
 
@@ -163,6 +172,8 @@ Status FileOperations::moveFile(const fs::path& from, const fs::path& to)
 
 Status FileOperations::replaceFile(const fs::path& from, const fs::path& to)
 {
+    if (isReadOnlyFile(to))
+        return systemError("não foi possível substituir o arquivo somente leitura", to, EACCES);
     if (::rename(from.c_str(), to.c_str()) != 0)
         return systemError("não foi possível substituir", to, errno);
     return {};
@@ -170,6 +181,8 @@ Status FileOperations::replaceFile(const fs::path& from, const fs::path& to)
 
 Status FileOperations::removeFile(const fs::path& file)
 {
+    if (isReadOnlyFile(file))
+        return systemError("não foi possível apagar o arquivo somente leitura", file, EACCES);
     if (::unlink(file.c_str()) != 0)
         return systemError("não foi possível apagar", file, errno);
     return {};
@@ -208,6 +221,14 @@ Status FileOperations::setMode(const fs::path& path, unsigned mode)
     if (::chmod(path.c_str(), mode & 07777) != 0)
         return systemError("não foi possível mudar as permissões de", path, errno);
     return {};
+}
+
+Result<std::uint64_t> FileOperations::availableSpace(const fs::path& path)
+{
+    struct statvfs vfs;
+    if (::statvfs(path.c_str(), &vfs) != 0)
+        return systemError("não foi possível ler o espaço livre de", path, errno);
+    return std::uint64_t(vfs.f_bavail) * std::uint64_t(vfs.f_frsize);
 }
 
 Status FileOperations::setModificationTime(const fs::path& path, std::chrono::system_clock::time_point when)

@@ -117,6 +117,22 @@ Status FailingFileOperations::copyFile(const fs::path& from, const fs::path& to)
     return FileOperations::copyFile(from, to);
 }
 
+void FailingFileOperations::setAvailableSpace(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_availableSpace = bytes;
+}
+
+platform::Result<std::uint64_t> FailingFileOperations::availableSpace(const fs::path& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_availableSpace)
+            return *m_availableSpace;
+    }
+    return FileOperations::availableSpace(path);
+}
+
 Status FailingFileOperations::moveFile(const fs::path& from, const fs::path& to)
 {
     if (shouldFail(Op::kMove, from))

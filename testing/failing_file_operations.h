@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,8 @@ public:
     // `hook` runs before every operation, with the number of operations so far
     // (this one included): a test can stop or kill the process at a chosen step.
     void beforeEachCall(std::function<void(int count, Op op, const std::filesystem::path& path)> hook);
+    // availableSpace answers `bytes` for every path.
+    void setAvailableSpace(std::uint64_t bytes);
 
     int calls(Op op) const;
     std::chrono::milliseconds paused() const;
@@ -48,6 +52,7 @@ public:
     platform::Status setMode(const std::filesystem::path& path, unsigned mode) override;
     platform::Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when) override;
     platform::Status syncPath(const std::filesystem::path& path) override;
+    platform::Result<std::uint64_t> availableSpace(const std::filesystem::path& path) override;
     void pause(std::chrono::milliseconds duration) override;
 
 private:
@@ -62,6 +67,7 @@ private:
     std::size_t m_writeLimit = 0;
     std::string m_writeFragment;
     bool m_limitWrites = false;
+    std::optional<std::uint64_t> m_availableSpace;
     std::chrono::milliseconds m_paused{0};
     platform::ScopedFileOperations m_installed;
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "platform/connection_params.h"
 #include "platform/win_path.h"
 #include "update_service/atualiza_veltra_pdv.h"
@@ -25,6 +26,36 @@ TOrvekSistemasUpdateService::TOrvekSistemasUpdateService(orvek::platform::EventL
 {
     FTimer1.setInterval(orvek::platform::Millis(kIntervaloInicialMs));
     FTimer1.setOnTimer([this] { Timer1Timer(); });
+}
+
+namespace {
+
+// What the cycle's stages read from the deployment settings.
+const std::vector<TOrvekUtil::TConfiguracaoExigida> kConfiguracoesExigidas = {
+    {"ApiAtualizacao", "Url", TOrvekUtil::TFormatoConfiguracao::fcEndereco},
+    {"ApiAtualizacao", "Usuario"},
+    {"ApiAtualizacao", "Senha"},
+    {"ApiAtualizacao", "TokenEstacao"},
+    {"Download", "Url", TOrvekUtil::TFormatoConfiguracao::fcEndereco},
+    {"Conectividade", "Host"},
+    {"EmailLog", "Host"},
+    {"EmailLog", "Prefixo"},
+    {"EmailLog", "Dominio"},
+    {"EmailLog", "Senha"},
+    {"EmailLog", "Destinatario"},
+    {"Seguranca", "ChavePublica", TOrvekUtil::TFormatoConfiguracao::fcArquivoOpcional},
+    {"Seguranca", "ArquivoCA", TOrvekUtil::TFormatoConfiguracao::fcArquivoOpcional},
+};
+
+} // namespace
+
+std::string TOrvekSistemasUpdateService::MotivoFalhaPartida() const
+{
+    std::string texto;
+    for (const std::string& linha : TOrvek_UpdateConfig::GetInstance().MsgErro)
+        if (!linha.empty())
+            texto += (texto.empty() ? "" : "; ") + linha;
+    return texto;
 }
 
 void TOrvekSistemasUpdateService::Etapa(const char* pNome) { TOrvek_UpdateConfig::GetInstance().SetLocalProc(pNome); }
@@ -79,6 +110,14 @@ bool TOrvekSistemasUpdateService::ServiceStart()
         } catch (const std::exception& e) {
             trocas.push_back(e.what());
         }
+    }
+    // A station that could not run a cycle does not report a good start: what
+    // is missing is said now, not in a log a minute later.
+    const std::vector<std::string> problemas = TOrvekUtil::VerificarImplantacao(kConfiguracoesExigidas, {kPastaKit, kPastaLog});
+    if (!problemas.empty()) {
+        config.MsgErro = problemas;
+        Relatar(false);
+        return false;
     }
     try {
         ConfigurarDM();
