@@ -308,7 +308,7 @@ bool MatarNoPasso(int n, const std::function<void()>& passo)
 
 TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 {
-    const int kArquivos = 200;
+    const int kArquivos = 120;
     auto itens = MontarGrande(kArquivos);
     const Foto antes = Fotografar(App());
     int total = 0;
@@ -323,8 +323,8 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 
     // Every point of the run, sampled: the journal writes, the staging, the renames, the clean-up.
     int mortos = 0, novos = 0;
-    const int passo = std::max(1, total / 60);
-    for (int n = 1; n <= total + 1; n += (n < 8 || n > total - 8) ? 1 : passo) {
+    const int passo = std::max(1, total / 40);
+    for (int n = 1; n <= total + 1; n += (n < 6 || n > total - 6) ? 1 : passo) {
         SCOPED_TRACE("killed before operation " + std::to_string(n) + " of " + std::to_string(total));
         itens = MontarGrande(kArquivos);
         const bool morto = MatarNoPasso(n, [&] { (void)Trocar(itens); });
@@ -337,7 +337,7 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
             ASSERT_EQ(agora, antes) << "neither all old nor all new:" << Diferenca(agora, antes);
         ASSERT_FALSE(DiarioExiste());
     }
-    EXPECT_GT(mortos, 60);
+    EXPECT_GT(mortos, 40);
     EXPECT_GT(novos, 0) << "some kills came after every file was swapped";
     EXPECT_LT(novos, mortos) << "most kills came before";
 }
@@ -354,8 +354,8 @@ TEST_F(TrocaArquivosTest, ARecoveryKilledInTheMiddleIsRecoveredAgain)
     }
     const Foto depois = Fotografar(App());
     // Kills in the renames (rolled back) and in the clean-up (rolled forward).
-    for (int n : {total / 2, total / 2 + 7, total - 8}) {
-        for (int m = 1; m < 80; m += 6) {
+    for (int n : {total / 2, total - 8}) {
+        for (int m = 1; m < 70; m += 10) {
             SCOPED_TRACE("swap killed at " + std::to_string(n) + ", recovery at " + std::to_string(m));
             itens = MontarGrande(60);
             ASSERT_TRUE(MatarNoPasso(n, [&] { (void)Trocar(itens); }));

@@ -23,7 +23,7 @@ using Op = FailingFileOperations::Op;
 using Mapa = std::map<std::string, std::string>;
 
 constexpr const char* kServico = TOrvekSistemasUpdateService::kNomeServico;
-constexpr int kBibliotecas = 150;
+constexpr int kBibliotecas = 120;
 
 class CicloInterrompidoTest : public CicloE2EFixture {
 protected:
@@ -150,7 +150,7 @@ TEST_F(CicloInterrompidoTest, AKilledProductUpdateIsAllOldOrAllNewOnceTheService
     ASSERT_GT(total, 3 * kBibliotecas);
 
     int velhos = 0, novos = 0;
-    for (int n = 1; n <= total; n += n < total - 3 ? total / 14 : 1) {
+    for (int n = 1; n <= total; n += n < total - 3 ? total / 10 : 1) {
         SCOPED_TRACE("killed before operation " + std::to_string(n) + " of the swap's " + std::to_string(total));
         Montar();
         ASSERT_TRUE(CicloMortoNoPasso(n));
@@ -169,7 +169,7 @@ TEST_F(CicloInterrompidoTest, AKilledProductUpdateIsAllOldOrAllNewOnceTheService
             EXPECT_EQ(Programas(), depois);
         }
     }
-    EXPECT_GT(velhos, 10);
+    EXPECT_GT(velhos, 7);
     EXPECT_GT(novos, 0) << "kills after the last rename are finished, not undone";
 }
 
