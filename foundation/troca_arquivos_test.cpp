@@ -1,4 +1,4 @@
-// Tests of the crash-safe swap: the names it gives, a failure at every step,
+// Tests of the crash-safe swap: the names it gives, a failure at every step, a stop,
 // a real process killed at many points of a large swap (and of its recovery),
 // and journals that are not its own.
 #include "foundation/troca_arquivos.h"
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_request.h"
 #include "testing/failing_file_operations.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -285,6 +286,34 @@ TEST_F(TrocaArquivosTest, APreparedFileIsMovedInAndConsumedEitherWay)
     EXPECT_NE(recusada.Executar().find("Alvo repetido"), std::string::npos);
     EXPECT_FALSE(fs::exists(App() / ".prog.preparado"));
     EXPECT_EQ(readFile(App() / "PROG.exe"), "prog antigo");
+}
+
+TEST_F(TrocaArquivosTest, AStopIsAnsweredBeforeTheNextFileAndUndoesTheRun)
+{
+    // Asked while the files are staged, and while they are swapped in.
+    for (Op quando : {Op::kCreateFile, Op::kMove}) {
+        SCOPED_TRACE(quando == Op::kCreateFile ? "staging" : "swapping");
+        auto itens = MontarGrande(30);
+        const Foto antes = Fotografar(App());
+        std::string erro;
+        int criadosDepois = 0;
+        {
+            FailingFileOperations ops;
+            int vistos = 0;
+            ops.beforeEachCall([&](int, Op op, const fs::path&) {
+                if (orvek::platform::stopRequested() && op == Op::kCreateFile)
+                    ++criadosDepois;
+                if (op == quando && ++vistos == 10)
+                    orvek::platform::requestStop();
+            });
+            erro = Trocar(itens);
+        }
+        orvek::platform::resetStopRequest();
+        EXPECT_NE(erro.find("foi pedido que o serviço pare"), std::string::npos) << erro;
+        EXPECT_EQ(Fotografar(App()), antes) << Diferenca(Fotografar(App()), antes);
+        EXPECT_FALSE(DiarioExiste());
+        EXPECT_LE(criadosDepois, 1) << "at most the file being staged when the stop came";
+    }
 }
 
 // Runs `passo` in a child process that kills itself with SIGKILL just before

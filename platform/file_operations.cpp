@@ -260,6 +260,19 @@ Status FileOperations::syncPath(const fs::path& path)
     return {};
 }
 
+Status FileOperations::syncFileSystem(const fs::path& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return systemError("não foi possível abrir", path, errno);
+    const int result = ::syncfs(fd);
+    const int err = errno;
+    ::close(fd);
+    if (result != 0)
+        return systemError("não foi possível gravar no disco", path, err);
+    return {};
+}
+
 void FileOperations::pause(std::chrono::milliseconds duration)
 {
     if (duration.count() > 0)

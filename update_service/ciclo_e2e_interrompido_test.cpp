@@ -150,7 +150,14 @@ TEST_F(CicloInterrompidoTest, AKilledProductUpdateIsAllOldOrAllNewOnceTheService
     ASSERT_GT(total, 3 * kBibliotecas);
 
     int velhos = 0, novos = 0;
-    for (int n = 1; n <= total; n += n < total - 3 ? total / 10 : 1) {
+    // Ten points through the staging and the renames, and the last four
+    // operations (the journal's "feito", the clean-up, the journal's removal).
+    std::vector<int> pontos;
+    for (int k = 0; k < 10; ++k)
+        pontos.push_back(1 + k * (total - 4) / 10);
+    for (int n = total - 3; n <= total; ++n)
+        pontos.push_back(n);
+    for (const int n : pontos) {
         SCOPED_TRACE("killed before operation " + std::to_string(n) + " of the swap's " + std::to_string(total));
         Montar();
         ASSERT_TRUE(CicloMortoNoPasso(n));
