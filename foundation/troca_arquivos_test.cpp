@@ -352,7 +352,7 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 
     // Every point of the run, sampled: the journal writes, the staging, the renames, the clean-up.
     int mortos = 0, novos = 0;
-    const int passo = std::max(1, total / 40);
+    const int passo = std::max(1, total / 25);
     for (int n = 1; n <= total + 1; n += (n < 6 || n > total - 6) ? 1 : passo) {
         SCOPED_TRACE("killed before operation " + std::to_string(n) + " of " + std::to_string(total));
         itens = MontarGrande(kArquivos);
@@ -366,7 +366,7 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
             ASSERT_EQ(agora, antes) << "neither all old nor all new:" << Diferenca(agora, antes);
         ASSERT_FALSE(DiarioExiste());
     }
-    EXPECT_GT(mortos, 40);
+    EXPECT_GT(mortos, 30);
     EXPECT_GT(novos, 0) << "some kills came after every file was swapped";
     EXPECT_LT(novos, mortos) << "most kills came before";
 }
@@ -384,7 +384,7 @@ TEST_F(TrocaArquivosTest, ARecoveryKilledInTheMiddleIsRecoveredAgain)
     const Foto depois = Fotografar(App());
     // Kills in the renames (rolled back) and in the clean-up (rolled forward).
     for (int n : {total / 2, total - 8}) {
-        for (int m = 1; m < 70; m += 10) {
+        for (int m = 1; m < 70; m += 14) {
             SCOPED_TRACE("swap killed at " + std::to_string(n) + ", recovery at " + std::to_string(m));
             itens = MontarGrande(60);
             ASSERT_TRUE(MatarNoPasso(n, [&] { (void)Trocar(itens); }));

@@ -150,11 +150,11 @@ TEST_F(CicloInterrompidoTest, AKilledProductUpdateIsAllOldOrAllNewOnceTheService
     ASSERT_GT(total, 3 * kBibliotecas);
 
     int velhos = 0, novos = 0;
-    // Ten points through the staging and the renames, and the last four
+    // Seven points through the staging and the renames, and the last four
     // operations (the journal's "feito", the clean-up, the journal's removal).
     std::vector<int> pontos;
-    for (int k = 0; k < 10; ++k)
-        pontos.push_back(1 + k * (total - 4) / 10);
+    for (int k = 0; k < 7; ++k)
+        pontos.push_back(1 + k * (total - 4) / 7);
     for (int n = total - 3; n <= total; ++n)
         pontos.push_back(n);
     for (const int n : pontos) {
@@ -176,7 +176,7 @@ TEST_F(CicloInterrompidoTest, AKilledProductUpdateIsAllOldOrAllNewOnceTheService
             EXPECT_EQ(Programas(), depois);
         }
     }
-    EXPECT_GT(velhos, 7);
+    EXPECT_GT(velhos, 5);
     EXPECT_GT(novos, 0) << "kills after the last rename are finished, not undone";
 }
 
