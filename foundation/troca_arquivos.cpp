@@ -18,6 +18,7 @@
 
 #include "foundation/manipular_arquivos_copia.h"
 #include "platform/file_operations.h"
+#include "platform/stop_request.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 #include "platform/win_path.h"
@@ -65,6 +66,14 @@ bool Existe(const fs::path& p)
 {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
+}
+
+// A stop asked of the service is answered between two files: the run is
+// undone as after any failure (a recovery, by contrast, always goes to its end).
+void PararSePedido()
+{
+    if (orvek::platform::stopRequested())
+        throw std::runtime_error(kPrefixo + "Troca interrompida: foi pedido que o serviço pare");
 }
 
 void Exigir(const Status& s)
@@ -442,7 +451,8 @@ unsigned Modo(const fs::path& p)
 }
 
 // Copies pOrigem to the new name pNovo (mode pModo, pOrigem's modification
-// time), durably. A partial copy is left for the caller's clean-up.
+// time). Made durable with the others afterwards (one sync of the file
+// system, not one per file). A partial copy is left for the caller's clean-up.
 void Preparar(const fs::path& pOrigem, const fs::path& pNovo, unsigned pModo)
 {
     std::ifstream in(pOrigem, std::ios::binary);
@@ -462,7 +472,6 @@ void Preparar(const fs::path& pOrigem, const fs::path& pNovo, unsigned pModo)
     const auto quando = std::chrono::file_clock::to_sys(fs::last_write_time(pOrigem));
     Exigir(fileOperations().setModificationTime(
         pNovo, std::chrono::time_point_cast<std::chrono::system_clock::duration>(quando)));
-    Exigir(fileOperations().syncPath(pNovo));
 }
 
 } // namespace
@@ -584,6 +593,8 @@ std::string TTrocaArquivos::Executar()
         GravarDiario(diario, *plano);
         for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
             const TItem& i = plano->Itens[k];
+            passo(TPassoTroca::tpParada, k);
+            PararSePedido();
             passo(TPassoTroca::tpPreparo, k);
             if (i.Copiar)
                 Preparar(i.Origem, i.Novo, i.AlvoExistia ? Modo(i.Alvo) : Modo(i.Origem));
@@ -591,6 +602,11 @@ std::string TTrocaArquivos::Executar()
                 Exigir(fileOperations().setMode(i.Novo, Modo(i.Alvo)));
         }
         passo(TPassoTroca::tpDiario, 0);
+        std::set<fs::path> pastas;
+        for (const TItem& i : plano->Itens)
+            pastas.insert(i.Novo.parent_path());
+        for (const fs::path& pasta : pastas)
+            Exigir(fileOperations().syncFileSystem(pasta));
         plano->Fase = TFase::Troca;
         GravarDiario(diario, *plano);
     } catch (const std::exception& e) {
@@ -606,6 +622,8 @@ std::string TTrocaArquivos::Executar()
         std::set<fs::path> pastas;
         for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
             const TItem& i = plano->Itens[k];
+            passo(TPassoTroca::tpParada, k);
+            PararSePedido();
             passo(TPassoTroca::tpDescarte, k);
             if (i.BackupExistia)
                 Exigir(fileOperations().moveFile(i.Backup, i.Descarte));

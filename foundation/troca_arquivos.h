@@ -10,9 +10,10 @@
 // How a run goes (Executar):
 //   1. Preparo. The journal is written (phase "preparo") naming every item and
 //      every name the run will use. Then each new file is staged beside its
-//      target under a hidden name (".<alvo>.<tag>.novo"), complete and synced,
-//      with the mode of the file it will replace; or, for an item given by
-//      AdicionarPreparado, the caller's staged file takes that mode.
+//      target under a hidden name (".<alvo>.<tag>.novo"), complete, with the
+//      mode of the file it will replace; or, for an item given by
+//      AdicionarPreparado, the caller's staged file takes that mode. Then the
+//      file system holding them is synced once.
 //   2. Troca. The journal is rewritten (phase "troca"): from here on the run
 //      can be undone from what is on disk. For each item, in order: a backup
 //      name taken by an older file is moved to a hidden discard name; the
@@ -24,7 +25,9 @@
 //      deleted (an older backup that cannot be deleted is renamed to its
 //      stamped name "<name>-<seconds>.old" instead), then the journal.
 // On any failure before "feito" every step done is undone, last first, so
-// the folders are as before, and the error comes back as text.
+// the folders are as before, and the error comes back as text. A stop asked
+// of the process (platform/stop_request) counts as a failure, checked
+// before each file is staged and before each file is swapped.
 //
 // Recovery rule (Recuperar, for a journal left by a killed run): phase
 // "preparo" or "troca" is rolled back, phase "feito" is rolled forward. Which
@@ -52,7 +55,8 @@ enum class TPassoTroca {
     tpDescarte, // moving an older file off the item's backup name
     tpBackup,   // moving the item's target to its backup name
     tpTroca,    // moving the staged file onto the item's target
-    tpDiario    // writing the journal or syncing a folder
+    tpDiario,   // writing the journal or syncing a folder
+    tpParada    // a stop was asked of the process
 };
 
 struct TFalhaTroca {

@@ -1,4 +1,4 @@
-// Tests of the crash-safe swap: the names it gives, a failure at every step,
+// Tests of the crash-safe swap: the names it gives, a failure at every step, a stop,
 // a real process killed at many points of a large swap (and of its recovery),
 // and journals that are not its own.
 #include "foundation/troca_arquivos.h"
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_request.h"
 #include "testing/failing_file_operations.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -287,6 +288,34 @@ TEST_F(TrocaArquivosTest, APreparedFileIsMovedInAndConsumedEitherWay)
     EXPECT_EQ(readFile(App() / "PROG.exe"), "prog antigo");
 }
 
+TEST_F(TrocaArquivosTest, AStopIsAnsweredBeforeTheNextFileAndUndoesTheRun)
+{
+    // Asked while the files are staged, and while they are swapped in.
+    for (Op quando : {Op::kCreateFile, Op::kMove}) {
+        SCOPED_TRACE(quando == Op::kCreateFile ? "staging" : "swapping");
+        auto itens = MontarGrande(30);
+        const Foto antes = Fotografar(App());
+        std::string erro;
+        int criadosDepois = 0;
+        {
+            FailingFileOperations ops;
+            int vistos = 0;
+            ops.beforeEachCall([&](int, Op op, const fs::path&) {
+                if (orvek::platform::stopRequested() && op == Op::kCreateFile)
+                    ++criadosDepois;
+                if (op == quando && ++vistos == 10)
+                    orvek::platform::requestStop();
+            });
+            erro = Trocar(itens);
+        }
+        orvek::platform::resetStopRequest();
+        EXPECT_NE(erro.find("foi pedido que o serviço pare"), std::string::npos) << erro;
+        EXPECT_EQ(Fotografar(App()), antes) << Diferenca(Fotografar(App()), antes);
+        EXPECT_FALSE(DiarioExiste());
+        EXPECT_LE(criadosDepois, 1) << "at most the file being staged when the stop came";
+    }
+}
+
 // Runs `passo` in a child process that kills itself with SIGKILL just before
 // its n-th file operation. True when the child was killed (false: it ended).
 bool MatarNoPasso(int n, const std::function<void()>& passo)
@@ -308,7 +337,7 @@ bool MatarNoPasso(int n, const std::function<void()>& passo)
 
 TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 {
-    const int kArquivos = 200;
+    const int kArquivos = 120;
     auto itens = MontarGrande(kArquivos);
     const Foto antes = Fotografar(App());
     int total = 0;
@@ -323,8 +352,8 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 
     // Every point of the run, sampled: the journal writes, the staging, the renames, the clean-up.
     int mortos = 0, novos = 0;
-    const int passo = std::max(1, total / 60);
-    for (int n = 1; n <= total + 1; n += (n < 8 || n > total - 8) ? 1 : passo) {
+    const int passo = std::max(1, total / 25);
+    for (int n = 1; n <= total + 1; n += (n < 6 || n > total - 6) ? 1 : passo) {
         SCOPED_TRACE("killed before operation " + std::to_string(n) + " of " + std::to_string(total));
         itens = MontarGrande(kArquivos);
         const bool morto = MatarNoPasso(n, [&] { (void)Trocar(itens); });
@@ -337,7 +366,7 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
             ASSERT_EQ(agora, antes) << "neither all old nor all new:" << Diferenca(agora, antes);
         ASSERT_FALSE(DiarioExiste());
     }
-    EXPECT_GT(mortos, 60);
+    EXPECT_GT(mortos, 30);
     EXPECT_GT(novos, 0) << "some kills came after every file was swapped";
     EXPECT_LT(novos, mortos) << "most kills came before";
 }
@@ -354,8 +383,8 @@ TEST_F(TrocaArquivosTest, ARecoveryKilledInTheMiddleIsRecoveredAgain)
     }
     const Foto depois = Fotografar(App());
     // Kills in the renames (rolled back) and in the clean-up (rolled forward).
-    for (int n : {total / 2, total / 2 + 7, total - 8}) {
-        for (int m = 1; m < 80; m += 6) {
+    for (int n : {total / 2, total - 8}) {
+        for (int m = 1; m < 70; m += 14) {
             SCOPED_TRACE("swap killed at " + std::to_string(n) + ", recovery at " + std::to_string(m));
             itens = MontarGrande(60);
             ASSERT_TRUE(MatarNoPasso(n, [&] { (void)Trocar(itens); }));

@@ -246,19 +246,28 @@ Status FileOperations::setModificationTime(const fs::path& path, std::chrono::sy
     return {};
 }
 
-Status FileOperations::syncPath(const fs::path& path)
+namespace {
+
+// Opens `path` (a file or a folder: O_RDONLY opens both) and runs `sync` on it.
+Status syncThrough(const fs::path& path, int (*sync)(int))
 {
-    // O_RDONLY opens folders too; fsync on a folder makes its renames durable.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return systemError("não foi possível abrir", path, errno);
-    const int result = ::fsync(fd);
+    const int result = sync(fd);
     const int err = errno;
     ::close(fd);
     if (result != 0 && err != EINVAL) // EINVAL: a file system that cannot sync
         return systemError("não foi possível gravar no disco", path, err);
     return {};
 }
+
+} // namespace
+
+// fsync on a folder makes its renames durable.
+Status FileOperations::syncPath(const fs::path& path) { return syncThrough(path, ::fsync); }
+
+Status FileOperations::syncFileSystem(const fs::path& path) { return syncThrough(path, ::syncfs); }
 
 void FileOperations::pause(std::chrono::milliseconds duration)
 {

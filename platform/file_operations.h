@@ -67,6 +67,10 @@ public:
     // after it returns, a power loss keeps what was written or renamed.
     virtual Status syncPath(const std::filesystem::path& path);
 
+    // Makes everything written to the file system that holds `path` durable
+    // (syncfs): one call in place of a sync of each of many new files.
+    virtual Status syncFileSystem(const std::filesystem::path& path);
+
     // The pause between retries (a test passes it by).
     virtual void pause(std::chrono::milliseconds duration);
 };

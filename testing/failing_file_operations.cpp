@@ -206,6 +206,13 @@ Status FailingFileOperations::syncPath(const fs::path& path)
     return {};
 }
 
+Status FailingFileOperations::syncFileSystem(const fs::path& path)
+{
+    if (shouldFail(Op::kSync, path))
+        return injected("não foi possível gravar no disco", path, EIO);
+    return {};
+}
+
 void FailingFileOperations::pause(std::chrono::milliseconds duration)
 {
     std::lock_guard<std::mutex> lock(m_lock);

@@ -52,6 +52,7 @@ public:
     platform::Status setMode(const std::filesystem::path& path, unsigned mode) override;
     platform::Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when) override;
     platform::Status syncPath(const std::filesystem::path& path) override;
+    platform::Status syncFileSystem(const std::filesystem::path& path) override; // counted as kSync
     platform::Result<std::uint64_t> availableSpace(const std::filesystem::path& path) override;
     void pause(std::chrono::milliseconds duration) override;
 

@@ -90,6 +90,52 @@ TEST_F(AtualizaVeltraPDVTest, TakesThePackageFromTheSharedFolderWithoutDownloadi
     EXPECT_TRUE(TrabalhoVazio());
 }
 
+TEST_F(AtualizaVeltraPDVTest, ACachedPackageThatDoesNotUnpackIsDroppedAndDownloadedAgain)
+{
+    const std::string bom = Zip({{"PDV.exe", "pdv baixado"}});
+    const std::string escape = Zip({{"PDV.exe", "mal"}, {"../../../../evil.exe", "mal"}});
+    const struct {
+        const char* nome;
+        std::string cache;
+    } casos[] = {
+        {"not a ZIP", "isto não é um zip"},
+        {"empty", ""},
+        {"truncated", bom.substr(0, bom.size() / 2)},
+        {"entry climbing out", escape},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        root.writeFile(kExePDV, original);
+        root.writeFile(std::string(kCache) + "PDV_310.zip", c.cache);
+        api.serveFile(kCaminhoPDV, bom);
+        logs.clear();
+        const size_t pedidos = Pedidos("/ftp/pdv/PDV_310.zip");
+
+        ASSERT_TRUE(AtualizarPDV());
+        EXPECT_EQ(readFile(root.native(kExePDV)), "pdv baixado");
+        EXPECT_EQ(Pedidos("/ftp/pdv/PDV_310.zip"), pedidos + 1);
+        // The package folder now holds the package that unpacks.
+        EXPECT_EQ(Arquivos(kCache), (std::map<std::string, std::string>{{"PDV_310.zip", bom}}));
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0].rfind("[baixarAtualizar] Pacote da pasta de pacotes não descompacta, baixando de novo: " +
+                                    std::string(kCache) + "PDV_310.zip",
+                                0),
+                  0u)
+            << logs[0];
+        EXPECT_TRUE(TrabalhoVazio());
+    }
+
+    // When the download does not unpack either, the error is raised and the
+    // bad copy is gone all the same: the next cycle downloads again.
+    root.writeFile(std::string(kCache) + "PDV_310.zip", "ruim");
+    api.serveFile(kCaminhoPDV, "também ruim");
+    const auto antes = Arquivos(kProgramas);
+    EXPECT_THROW(AtualizarPDV(), std::runtime_error);
+    EXPECT_EQ(Arquivos(kProgramas), antes);
+    EXPECT_TRUE(Arquivos(kCache).empty());
+    EXPECT_TRUE(TrabalhoVazio());
+}
+
 TEST_F(AtualizaVeltraPDVTest, InstallsTheBackOfficeFromAnAbsoluteAddressWithoutCache)
 {
     const std::string absoluto = api.url("/ftp/veltra/VELTRA_31.zip");

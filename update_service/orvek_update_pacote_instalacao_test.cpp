@@ -1,11 +1,17 @@
 // Tests of the package installation: the installed version, the target folder,
 // ZIPs that cannot be unpacked or would leave their folder, a copy that fails
-// in the middle, and the signature rule.
+// in the middle or killed, and the signature rule.
 #include "update_service/orvek_update_pacote.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "foundation/manipular_arquivos.h"
 #include "foundation/orvek_util_ini.h"
+#include "foundation/troca_arquivos.h"
 #include "testing/chave_assinatura_teste.h"
 #include "testing/failing_file_operations.h"
 #include "update_service/orvek_update_pacote_fixture.h"
@@ -178,6 +184,48 @@ TEST_F(OrvekUpdatePacoteInstalacaoTest, AFailedCopyPutsThePackageBackAndTheNextO
     EXPECT_EQ(Rodar(), Lista{});
     EXPECT_EQ(Arquivos(kDestino).at("a.txt"), "a novo");
     EXPECT_EQ(Arquivos(kDestino).at("a.old"), "a antigo");
+}
+
+TEST_F(OrvekUpdatePacoteInstalacaoTest, AnInstallationKilledInTheMiddleIsUndoneBeforeTheVersionIsRead)
+{
+    // The package carries its own version file; a kill after that file was
+    // swapped in, with z.txt still old, must not pass for installed.
+    const std::string versao = "[Pacote]\r\nVersao=1\r\n";
+    root.writeFile(std::string(kDestino) + "a.txt", "a antigo");
+    root.writeFile(std::string(kDestino) + "z.txt", "z antigo");
+    for (const auto& [nome, conteudo] : Mapa{{"a.txt", "a novo"}, {"versao.ini", versao}, {"z.txt", "z novo"}})
+        root.writeFile("C:\\montagem\\" + nome, conteudo);
+    const pid_t filho = ::fork();
+    if (filho == 0) {
+        orvek::testing::FailingFileOperations ops;
+        int renomeados = 0;
+        ops.beforeEachCall([&](int, orvek::testing::FailingFileOperations::Op op, const fs::path&) {
+            // a.txt to its backup, the new a.txt, the new versao.ini: then the kill.
+            if (op == orvek::testing::FailingFileOperations::Op::kMove && ++renomeados == 4)
+                ::raise(SIGKILL);
+        });
+        TTrocaArquivos troca(TOrvek_UpdatePacote::DiarioTroca());
+        for (const char* nome : {"a.txt", "versao.ini", "z.txt"})
+            troca.Adicionar(std::string("C:\\montagem\\") + nome, std::string(kDestino) + nome,
+                            TManipularArquivos::NomeArquivoOld(std::string(kDestino) + nome));
+        (void)troca.Executar();
+        ::_exit(0);
+    }
+    int estado = 0;
+    ::waitpid(filho, &estado, 0);
+    ASSERT_TRUE(WIFSIGNALED(estado));
+    ASSERT_EQ(Arquivos(kDestino).at("versao.ini"), versao) << "the kill came after the version file";
+
+    Pacotes({Pacote(1, 1, "Um", "um.zip")});
+    Servir("um.zip", Zip({{"a.txt", "a novo"}, {"versao.ini", versao}, {"z.txt", "z novo"}}));
+    EXPECT_EQ(Rodar(), Lista{});
+    EXPECT_EQ(Arquivos(kDestino), (Mapa{{"a.txt", "a novo"},
+                                        {"a.old", "a antigo"},
+                                        {"versao.ini", versao},
+                                        {"z.txt", "z novo"},
+                                        {"z.old", "z antigo"}}));
+    EXPECT_EQ(Instalacoes(), 1u);
+    EXPECT_FALSE(fs::exists(root.native(TOrvek_UpdatePacote::DiarioTroca())));
 }
 
 TEST_F(OrvekUpdatePacoteInstalacaoTest, AMissingSharedZipIsReported)
