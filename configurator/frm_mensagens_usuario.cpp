@@ -20,7 +20,8 @@ constexpr int kAlturaEspandidaPadrao = 440;
 constexpr int kLarguraPadrao = 520;
 constexpr int kLinhasAntesDeRolar = 10;
 
-QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto); }
+// Texts come with CR LF line breaks; the memo wants one break per line.
+QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto).replace("\r\n", "\n"); }
 
 QPushButton* NovoBotao(QWidget* pPai, const char* pNome, const char* pTexto) {
     auto* botao = new QPushButton(QString::fromUtf8(pTexto), pPai);
@@ -34,7 +35,7 @@ QLabel* NovaImagem(QWidget* pPai, const char* pNome, QStyle::StandardPixmap pIco
     imagem->setObjectName(pNome);
     imagem->setFixedSize(64, 64);
     imagem->setAlignment(Qt::AlignCenter);
-    imagem->setPixmap(pPai->style()->standardIcon(pIcone).pixmap(48, 48));
+    imagem->setPixmap(pPai->style()->standardIcon(pIcone).pixmap(64, 64));
     return imagem;
 }
 

@@ -326,34 +326,69 @@ std::vector<std::string> iniKeyNames(const fs::path& file, std::string_view sect
     return names;
 }
 
-Status iniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
+namespace {
+
+Status invalidValue(const fs::path& file, std::string_view section, std::string_view key)
 {
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || trim(key).empty() || trim(section).empty())
-        return Status::error("valor inválido para [" + std::string(section) + "] " + std::string(key) + " em \"" +
-                             file.string() + "\"");
-    const WriteLock lock(file);
-    if (!lock.status().ok())
-        return lock.status();
-    IniDocument doc = load(file);
+    return Status::error("valor inválido para [" + std::string(section) + "] " + std::string(key) + " em \"" +
+                         file.string() + "\"");
+}
+
+bool validEntry(std::string_view section, std::string_view key, std::string_view value)
+{
+    return !hasLineBreak(section) && !hasLineBreak(key) && !hasLineBreak(value) && !trim(key).empty() &&
+           !trim(section).empty();
+}
+
+// Sets [section] key = value in the loaded document, by the rules above.
+void setValue(IniDocument& doc, std::string_view section, std::string_view key, std::string_view value)
+{
     const std::string newLine = std::string(trim(key)) + "=" + std::string(value);
     auto span = findSection(doc, section);
     if (!span) {
         ensureLastLineEnds(doc);
         doc.lines.push_back({"[" + std::string(trim(section)) + "]", doc.newline});
         doc.lines.push_back({newLine, doc.newline});
-        return save(file, doc);
+        return;
     }
     for (size_t i = span->header + 1; i < span->end; ++i) {
         auto entry = entryOf(doc.lines[i].text);
         if (entry && sameName(entry->key, key)) {
             doc.lines[i].text = std::string(entry->key) + "=" + std::string(value);
-            return save(file, doc);
+            return;
         }
     }
     const size_t at = insertionPoint(doc, *span);
     if (at > 0 && doc.lines[at - 1].end.empty())
         doc.lines[at - 1].end = doc.newline;
     doc.lines.insert(doc.lines.begin() + long(at), Line{newLine, doc.newline});
+}
+
+} // namespace
+
+Status iniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!validEntry(section, key, value))
+        return invalidValue(file, section, key);
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
+    IniDocument doc = load(file);
+    setValue(doc, section, key, value);
+    return save(file, doc);
+}
+
+Status iniWriteStrings(const fs::path& file, const std::vector<IniEntry>& entries)
+{
+    for (const IniEntry& e : entries)
+        if (!validEntry(e.section, e.key, e.value))
+            return invalidValue(file, e.section, e.key);
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
+    IniDocument doc = load(file);
+    for (const IniEntry& e : entries)
+        setValue(doc, e.section, e.key, e.value);
     return save(file, doc);
 }
 

@@ -50,6 +50,18 @@ std::vector<std::string> iniKeyNames(const std::filesystem::path& file, std::str
 Status iniWriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                       std::string_view value);
 
+// One [section] key = value.
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets every entry, in order, as iniWriteString would one after the other,
+// but in one rewrite of the file: either all of them reach it or, on a
+// failure (any entry as iniWriteString refuses it, an unwritable folder), none.
+Status iniWriteStrings(const std::filesystem::path& file, const std::vector<IniEntry>& entries);
+
 // Removes every line of [section] key. A missing file, section or key is success.
 Status iniDeleteKey(const std::filesystem::path& file, std::string_view section, std::string_view key);
 

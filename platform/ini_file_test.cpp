@@ -86,6 +86,22 @@ TEST_F(IniFileTest, WritesInPlaceAndKeepsEveryOtherLine)
     EXPECT_EQ(readFile(m_file), "; keep me\n[A]\nx=10\nnew=n\n\n; trailing comment\n[B]\ny=2\nz=3\n[C]\nw=4\n");
 }
 
+// The batch gives what the writes one by one give, and refuses all or nothing.
+TEST_F(IniFileTest, BatchWriteIsTheSingleWritesInOneRewrite)
+{
+    const std::string start = "; keep me\n[A]\nx = 1\n\n; trailing comment\n[B]\ny=2";
+    write(start);
+    ASSERT_TRUE(iniWriteStrings(m_file, {{"a", "X", "10"}, {"A", "new", "n"}, {"B", "z", "3"}, {"C", "w", "4"},
+                                         {"C", "w", "5"}})
+                    .ok());
+    EXPECT_EQ(readFile(m_file), "; keep me\n[A]\nx=10\nnew=n\n\n; trailing comment\n[B]\ny=2\nz=3\n[C]\nw=5\n");
+
+    write(start);
+    EXPECT_FALSE(iniWriteStrings(m_file, {{"A", "x", "2"}, {"B", "y", "1\r\n[C]"}}).ok());
+    EXPECT_EQ(readFile(m_file), start);
+    EXPECT_FALSE(iniWriteStrings(m_root.root() / "no/such/a.ini", {{"A", "x", "1"}}).ok());
+}
+
 TEST_F(IniFileTest, NewFileIsUtf8WithCrlf)
 {
     ASSERT_TRUE(iniWriteString(m_file, "Geral", "CNPJ", "ção").ok());
