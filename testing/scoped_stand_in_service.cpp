@@ -3,8 +3,10 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <vector>
 #include <stdexcept>
 
 #include "platform/process_launcher.h"
@@ -36,12 +38,27 @@ ScopedStandInService::ScopedStandInService(const fs::path& exe, std::string name
 
 ScopedStandInService::~ScopedStandInService()
 {
-    // Never leave a service running in a folder that is about to go.
-    if (const int p = pid(); p > 0) {
-        ::kill(p, SIGKILL);
-        for (int i = 0; i < 500 && platform::ServiceRegistry::isServiceProcess(p, m_exe); ++i)
-            ::usleep(10000);
+    // Never leave a service running in a folder that is about to go: every
+    // process whose image lies in the service's folder is killed, also one
+    // whose file was swapped out (moved to a backup name or deleted), which
+    // the registry no longer counts as the service.
+    const std::string pasta = m_exe.parent_path().string() + "/";
+    std::vector<int> vivos;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+        const std::string nome = e.path().filename().string();
+        if (nome.empty() || nome.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const fs::path imagem = fs::read_symlink(e.path() / "exe", ec);
+        if (!ec && imagem.string().rfind(pasta, 0) == 0) {
+            const int p = std::stoi(nome);
+            ::kill(p, SIGKILL);
+            vivos.push_back(p);
+        }
     }
+    for (const int p : vivos)
+        for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(p) + "/exe", ec); ++i)
+            ::usleep(10000);
     if (m_hadPath)
         ::setenv("PATH", m_previousPath.c_str(), 1);
     else

@@ -19,7 +19,8 @@ public:
     // stand_in_service_main.cpp). Throws std::runtime_error when it cannot.
     explicit ScopedStandInService(const std::filesystem::path& exe, std::string name = "OrvekSistemasUpdateService",
                                   std::string behaviour = "");
-    // Kills the service's process when it still runs, and restores PATH.
+    // Kills every process whose image lies in exe's folder (the service's,
+    // also after its file was swapped out), and restores PATH.
     ~ScopedStandInService();
     ScopedStandInService(const ScopedStandInService&) = delete;
     ScopedStandInService& operator=(const ScopedStandInService&) = delete;

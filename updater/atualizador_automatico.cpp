@@ -12,6 +12,7 @@
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/robo_log.h"
 #include "foundation/service_versao_sistema.h"
+#include "foundation/troca_arquivos.h"
 #include "foundation/verifica_processo.h"
 #include "foundation/verificador_assinatura.h"
 #include "platform/deploy_settings.h"
@@ -195,7 +196,7 @@ bool TAtualizadorAutomatico::SubstituirArquivos(std::optional<TSubstituicaoArqui
     const auto nomes = ListarArquivos();
     if (!nomes)
         return false;
-    pTroca.emplace(PlanejarItens(*nomes));
+    pTroca.emplace(PlanejarItens(*nomes), Diario());
     if (pTroca->Executar())
         return true;
     Registrar("[SubstituirArquivos][Erro]: " + pTroca->FErro +
@@ -241,12 +242,21 @@ bool TAtualizadorAutomatico::ReiniciarServico()
     return false;
 }
 
+std::string TAtualizadorAutomatico::Diario() const { return FPathTrabalho + kDiario; }
+
 bool TAtualizadorAutomatico::AtualizarVersao()
 {
     bool substituido = false;
     std::optional<TSubstituicaoArquivos> troca;
     try {
-        if (!NomesValidos() || !BuscarVersao() || !BaixarArquivo() || !Descompactar())
+        if (!NomesValidos())
+            return false;
+        // A swap that a kill interrupted is put right before anything else.
+        if (const std::string erro = TTrocaArquivos::Recuperar(Diario()); !erro.empty()) {
+            Registrar("[Recuperar][Erro]: " + erro);
+            return false;
+        }
+        if (!BuscarVersao() || !BaixarArquivo() || !Descompactar())
             return false;
         if (!FNomeServico.empty())
             PararServico();

@@ -7,7 +7,8 @@
 //
 // A swap that fails is undone, so the folder is as it was; so is a swap after
 // which the service, running before, does not run again: the old files come
-// back and the service is started on them. Either is logged and mailed.
+// back and the service is started on them. Either is logged and mailed. A run
+// killed during the swap is put right by the next one, before it does anything.
 #pragma once
 
 #include <optional>
@@ -21,6 +22,9 @@
 class TAtualizadorAutomatico {
 public:
     static constexpr int kPassosParada = 120;
+    // The swap's journal in the updater's folder; a run left by a kill is put
+    // right from it by the next run, first of all.
+    static constexpr const char* kDiario = "Troca_Servico.diario";
 
     // Stores the four texts; FPathTrabalho is the folder of the running
     // program (Windows-form when it lies under ORVEK_ROOT) with its trailing
@@ -60,6 +64,7 @@ private:
     // The restart rule; True when the service runs afterwards or was not to be started.
     bool ReiniciarServico();
     std::string ArquivoBaixado() const;
+    std::string Diario() const;
 
     TStatusServico FStatusInicial = TStatusServico::mErroDesconhecido;
     TStatusServico FUltimoStatus = TStatusServico::mErroDesconhecido;

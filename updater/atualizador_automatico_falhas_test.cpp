@@ -15,6 +15,7 @@
 #include "platform/service_registry.h"
 #include "platform/win_path.h"
 #include "testing/failing_file_operations.h"
+#include "foundation/troca_arquivos.h"
 #include "updater/atualizador_automatico_fixture.h"
 
 namespace orvek::updater_test {
@@ -36,21 +37,23 @@ TEST_F(AtualizadorAutomaticoFixture, EachFailingStepOfTheSwapPutsTheKitBackAndTh
     const auto antes = Kit();
 
     // Listing order: Lib.dll, Novo.txt, OrvekUpdateService.exe; a failure at a
-    // later file undoes the earlier ones in reverse.
+    // later file undoes the earlier ones in reverse. Staged copies are the
+    // hidden ".<name>.<tag>.novo" beside each target.
     const struct {
         const char* passo;
         Op op;
         const char* fragmento;  // nullptr: the new program does not start
     } linhas[] = {
         {"moving the stale Lib.old aside", Op::kMove, "Orvek_Update/Lib.old"},
-        {"backing up Lib.dll", Op::kCopy, "Orvek_Update/Lib.old"},
-        {"giving the new Lib.dll its mode", Op::kSetMode, "temp_api/Lib.dll"},
-        {"moving Lib.dll in", Op::kReplace, "Orvek_Update/Lib.dll"},
-        {"moving the new Novo.txt in", Op::kReplace, "Orvek_Update/Novo.txt"},
-        {"backing up the service program", Op::kCopy, "Orvek_Update/OrvekUpdateService.old"},
-        {"giving the new service program its mode", Op::kSetMode, "temp_api/OrvekUpdateService.exe"},
-        {"moving the service program in", Op::kReplace, "Orvek_Update/OrvekUpdateService.exe"},
-        {"the restart on the new files", Op::kCopy, nullptr},
+        {"writing the journal", Op::kReplace, "Orvek_Update/Troca_Servico.diario"},
+        {"staging the copy of Lib.dll", Op::kCreateFile, "Orvek_Update/.Lib.dll."},
+        {"moving Lib.dll to its backup", Op::kMove, "Orvek_Update/Lib.dll"},
+        {"moving the new Lib.dll in", Op::kMove, "Orvek_Update/.Lib.dll."},
+        {"moving the new Novo.txt in", Op::kMove, "Orvek_Update/.Novo.txt."},
+        {"moving the service program to its backup", Op::kMove, "Orvek_Update/OrvekUpdateService.exe"},
+        {"moving the new service program in", Op::kMove, "Orvek_Update/.OrvekUpdateService.exe."},
+        {"syncing the folder", Op::kSync, "ORVEKSISTEMAS/Orvek_Update"},
+        {"the restart on the new files", Op::kMove, nullptr},
     };
     for (const auto& l : linhas) {
         SCOPED_TRACE(l.passo);
@@ -81,8 +84,8 @@ TEST_F(AtualizadorAutomaticoFixture, AnUndoThatFailsTooIsReportedAsSuch)
     Gravar("B.dll", "b velho");
     Publicar({{"A.txt", "a novo"}, {"B.dll", "b novo"}});
     testing::FailingFileOperations falhas;
-    falhas.failOn(Op::kReplace, "Orvek_Update/B.dll");
-    falhas.failOn(Op::kRemove, "Orvek_Update/A.txt");   // the new A.txt cannot be taken out again
+    falhas.failOn(Op::kMove, "Orvek_Update/.B.dll.");   // the new B.dll cannot be moved in
+    falhas.failOn(Op::kMove, "Orvek_Update/A.txt");     // nor the new A.txt taken out again
 
     EXPECT_FALSE(Atualizador("", "").AtualizarVersao());
     EXPECT_EQ(testing::readFile(Nativo("B.dll")), "b velho");
@@ -91,58 +94,22 @@ TEST_F(AtualizadorAutomaticoFixture, AnUndoThatFailsTooIsReportedAsSuch)
     EXPECT_NE(Mails().find("A.txt"), std::string::npos) << Mails();
 }
 
-// The real file operations; the updater kills itself (SIGKILL) just before
-// the swap step numbered ORVEK_TESTE_MORRER_NO_PASSO (0 = the first). A swap
-// step is an operation on a file directly in the kit folder, or the mode given
-// to a staged file.
-class MorrerNoPasso : public platform::FileOperations {
-public:
-    MorrerNoPasso(int pAlvo, fs::path pKit) : m_alvo(pAlvo), m_kit(std::move(pKit)) {}
-    platform::Status copyFile(const fs::path& from, const fs::path& to) override
-    {
-        passo(to);
-        return FileOperations::copyFile(from, to);
-    }
-    platform::Status moveFile(const fs::path& from, const fs::path& to) override
-    {
-        passo(to);
-        return FileOperations::moveFile(from, to);
-    }
-    platform::Status replaceFile(const fs::path& from, const fs::path& to) override
-    {
-        passo(to);
-        return FileOperations::replaceFile(from, to);
-    }
-    platform::Status removeFile(const fs::path& file) override
-    {
-        passo(file);
-        return FileOperations::removeFile(file);
-    }
-    platform::Status setMode(const fs::path& path, unsigned mode) override
-    {
-        passo(m_kit / "modo");
-        return FileOperations::setMode(path, mode);
-    }
-
-private:
-    void passo(const fs::path& pAlvo)
-    {
-        if (pAlvo.parent_path() == m_kit && m_feitos++ == m_alvo)
-            ::raise(SIGKILL);
-    }
-    int m_alvo;
-    fs::path m_kit;
-    int m_feitos = 0;
-};
-
-// Run by the test below in a process of its own, inside the parent's ORVEK_ROOT.
+// Run by the test below in a process of its own, inside the parent's
+// ORVEK_ROOT: the update with no service, killed (SIGKILL) just before the
+// swap step numbered ORVEK_TESTE_MORRER_NO_PASSO (0 = the first). A swap step
+// is any file operation on the kit folder or on a file directly in it.
 TEST(AtualizadorAutomaticoMorto, DISABLED_Filho)
 {
     const char* alvo = ::getenv("ORVEK_TESTE_MORRER_NO_PASSO");
     if (!alvo)
         GTEST_SKIP() << "run by KilledAtAnyStepOfTheSwapEachFileIsOldOrNewAndNoneIsMissing";
-    MorrerNoPasso morrer(std::atoi(alvo), platform::toNativePath(std::string(kKit) + "A.exe")->parent_path());
-    platform::ScopedFileOperations instalado(morrer);
+    const fs::path kit = platform::toNativePath(std::string(kKit) + "A.exe")->parent_path();
+    testing::FailingFileOperations operacoes;
+    int feitos = 0;
+    operacoes.beforeEachCall([&, n = std::atoi(alvo)](int, Op, const fs::path& pCaminho) {
+        if ((pCaminho == kit || pCaminho.parent_path() == kit) && feitos++ == n)
+            ::raise(SIGKILL);
+    });
     TAtualizadorAutomatico a(kSistema, "3.0.0.1", "", "");
     a.FPathTrabalho = kKit;
     a.FPathTemp = std::string(kKit) + "temp_api\\";
@@ -154,7 +121,8 @@ TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfTheSwapEachFileIsOldOrNewA
     Publicar({{"A.exe", "a novo"}, {"B.dll", "b novo"}, {"C.txt", "c novo"}});
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     bool terminou = false;
-    for (int passo = 0; passo < 40 && !terminou; ++passo) {
+    int mortes = 0;
+    for (int passo = 0; passo < 80 && !terminou; ++passo) {
         SCOPED_TRACE("killed before swap step " + std::to_string(passo));
         for (const auto& e : fs::directory_iterator(Nativo("")))
             if (e.path().filename() != "Orvek_Deploy.ini")
@@ -171,7 +139,19 @@ TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfTheSwapEachFileIsOldOrNewA
         ASSERT_TRUE(fim.ok()) << fim.status();
         ASSERT_TRUE(*fim == 0 || *fim == 128 + SIGKILL) << *fim;
         terminou = *fim == 0;
+        mortes += terminou ? 0 : 1;
 
+        // At the kill nothing is lost: every old content is still on disk, under some name.
+        std::multiset<std::string> conteudos;
+        for (const auto& [nome, conteudo] : testing::filesBelow(Nativo("")))
+            if (nome.rfind("temp_api/", 0) != 0)
+                conteudos.insert(conteudo);
+        for (const char* velho : {"a velho", "b velho"})
+            EXPECT_EQ(conteudos.count(velho), 1u) << velho;
+        EXPECT_EQ(conteudos.count("backup antigo"), terminou ? 0u : 1u);
+
+        // The next run puts the interrupted one right first of all.
+        EXPECT_EQ(TTrocaArquivos::Recuperar(std::string(kKit) + TAtualizadorAutomatico::kDiario), "");
         const auto kit = testing::filesBelow(Nativo(""));
         auto velhoOuNovo = [&](const std::string& pNome, const std::string& pVelho, const std::string& pNovo,
                                const std::string& pBackup) {
@@ -188,16 +168,11 @@ TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfTheSwapEachFileIsOldOrNewA
         if (kit.count("C.txt")) {
             EXPECT_EQ(kit.at("C.txt"), "c novo");
         }
-        // The stale backup is deleted only once the whole run is kept.
-        std::set<std::string> conteudos;
         for (const auto& [nome, conteudo] : kit)
-            conteudos.insert(conteudo);
-        if (!terminou)
-            EXPECT_EQ(conteudos.count("backup antigo"), 1u);
-        else
-            EXPECT_EQ(kit.at("C.txt"), "c novo");
+            EXPECT_NE(fs::path(nome).filename().string().front(), '.') << nome << " was left behind";
     }
     EXPECT_TRUE(terminou) << "the swap never ran to its end";
+    EXPECT_GT(mortes, 10);
 }
 
 } // namespace

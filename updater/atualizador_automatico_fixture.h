@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -88,8 +89,9 @@ protected:
         return a;
     }
 
-    // The kit folder as the swap leaves it: every file with its contents and
-    // mode, without the staging folder and the log tree.
+    // The kit folder as the swap leaves it: every file with its mode and its
+    // contents (a program by its size and hash, to keep failures readable),
+    // without the staging folder and the log tree.
     std::map<std::string, std::string> Kit() const
     {
         std::map<std::string, std::string> kit;
@@ -97,7 +99,10 @@ protected:
             if (nome.rfind("temp_api/", 0) == 0 || nome.rfind("LogOrvek_Update/", 0) == 0)
                 continue;
             const auto modo = fs::status(Nativo(nome)).permissions() & fs::perms::mask;
-            kit[nome] = std::to_string(static_cast<unsigned>(modo)) + ":" + conteudo;
+            kit[nome] = std::to_string(static_cast<unsigned>(modo)) + ":" +
+                        (conteudo.size() <= 200 ? conteudo
+                                                : std::to_string(conteudo.size()) + " bytes, hash " +
+                                                      std::to_string(std::hash<std::string>{}(conteudo)));
         }
         return kit;
     }

@@ -1,21 +1,20 @@
-// The swap with backups and roll-back: see substituicao_arquivos.h.
+// The updater's swap over the swap engine: see substituicao_arquivos.h.
 #include "updater/substituicao_arquivos.h"
 
 #include <exception>
-#include <filesystem>
 #include <stdexcept>
 
 #include "foundation/manipular_arquivos_copia.h"
+#include "foundation/troca_arquivos.h"
 #include "platform/file_operations.h"
 #include "platform/win_path.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using orvek::platform::fileOperations;
 using orvek::platform::Status;
 
-fs::path Nativo(const std::string& pCaminho)
+std::filesystem::path Nativo(const std::string& pCaminho)
 {
     auto nativo = orvek::platform::toNativePath(pCaminho);
     if (!nativo)
@@ -23,118 +22,144 @@ fs::path Nativo(const std::string& pCaminho)
     return *nativo;
 }
 
-bool Existe(const fs::path& pCaminho)
+std::string DiarioPadrao(const std::vector<TItemSubstituicao>& pItens)
 {
-    std::error_code ec;
-    return fs::is_regular_file(fs::symlink_status(pCaminho, ec));
+    if (pItens.empty())
+        return "";
+    const std::string& destino = pItens.front().Destino;
+    return destino.substr(0, destino.find_last_of("\\/") + 1) + "Troca_Substituicao.diario";
 }
 
-void Exigir(const Status& pStatus, const std::string& pPasso)
+void Juntar(std::string& pErro, const std::string& pMais)
 {
-    if (!pStatus.ok())
-        throw std::runtime_error(pPasso + ": " + pStatus.message());
+    if (!pMais.empty())
+        pErro += (pErro.empty() ? "" : "; ") + pMais;
 }
 
 } // namespace
 
-TSubstituicaoArquivos::TSubstituicaoArquivos(std::vector<TItemSubstituicao> pItens) : FItens(std::move(pItens)) {}
-
-bool TSubstituicaoArquivos::Executar()
+TSubstituicaoArquivos::TSubstituicaoArquivos(std::vector<TItemSubstituicao> pItens, std::string pDiario)
+    : FItens(std::move(pItens)), FDiario(pDiario.empty() ? DiarioPadrao(FItens) : std::move(pDiario))
 {
-    FErro.clear();
-    FFeitos.assign(FItens.size(), {});
-    size_t i = 0;
-    try {
-        for (; i < FItens.size(); ++i) {
-            const TItemSubstituicao& item = FItens[i];
-            TFeito& feito = FFeitos[i];
-            const fs::path novo = Nativo(item.Novo);
-            const fs::path destino = Nativo(item.Destino);
-            const fs::path backup = Nativo(item.Backup);
-            if (!Existe(novo))
-                throw std::runtime_error("arquivo novo não encontrado: " + item.Novo);
-            if (!item.BackupAntigo.empty()) {
-                Exigir(fileOperations().moveFile(backup, Nativo(item.BackupAntigo)),
-                       "[Afastar backup antigo] " + item.Backup);
-                feito.Afastado = true;
-            }
-            if (Existe(destino)) {
-                if (Existe(backup))
-                    throw std::runtime_error("o backup já existe: " + item.Backup);
-                Exigir(fileOperations().copyFile(destino, backup), "[Backup] " + item.Destino);
-                feito.Copiado = true;
-                const auto modo = static_cast<unsigned>(fs::status(destino).permissions() & fs::perms::mask);
-                Exigir(fileOperations().setMode(novo, modo), "[Modo] " + item.Novo);
-            }
-            Exigir(fileOperations().replaceFile(novo, destino), "[Substituir] " + item.Destino);
-            feito.Trocado = true;
+}
+
+bool TSubstituicaoArquivos::AfastarAntigos()
+{
+    for (size_t i = 0; i < FItens.size(); ++i) {
+        if (FItens[i].BackupAntigo.empty())
+            continue;
+        const Status s = fileOperations().moveFile(Nativo(FItens[i].Backup), Nativo(FItens[i].BackupAntigo));
+        if (!s.ok()) {
+            Juntar(FErro, "[Afastar backup antigo] " + FItens[i].Backup + ": " + s.message());
+            return false;
         }
-        return true;
-    } catch (const std::exception& e) {
-        FErro = e.what();
+        FAfastado[i] = true;
     }
-    // The item that failed may have done some of its steps: undo it too.
-    FRestaurado = Desfazer(i + 1);
-    return false;
+    return true;
 }
 
-bool TSubstituicaoArquivos::Desfazer()
-{
-    FErro.clear();
-    FRestaurado = Desfazer(FFeitos.size());
-    return FRestaurado;
-}
-
-bool TSubstituicaoArquivos::Desfazer(size_t pQuantos)
+bool TSubstituicaoArquivos::DevolverAntigos()
 {
     bool inteiro = true;
-    auto anotar = [&](const Status& pStatus, const std::string& pPasso) {
-        if (pStatus.ok())
-            return;
-        inteiro = false;
-        FErro += (FErro.empty() ? "" : "; ") + std::string("não restaurado ") + pPasso + ": " + pStatus.message();
-    };
-    for (size_t i = pQuantos; i-- > 0;) {
-        const TItemSubstituicao& item = FItens[i];
-        TFeito& feito = FFeitos[i];
-        try {
-            const fs::path destino = Nativo(item.Destino);
-            const fs::path backup = Nativo(item.Backup);
-            if (feito.Trocado && feito.Copiado) {
-                // The backup goes back over the new file in one step: the
-                // destination is never missing, and the backup name is free again.
-                const Status s = fileOperations().replaceFile(backup, destino);
-                anotar(s, item.Destino);
-                if (s.ok())
-                    feito.Trocado = feito.Copiado = false;
-            } else if (feito.Trocado) {
-                const Status s = fileOperations().removeFile(destino);
-                anotar(s, item.Destino);
-                if (s.ok())
-                    feito.Trocado = false;
-            } else if (feito.Copiado) {
-                const Status s = fileOperations().removeFile(backup);
-                anotar(s, item.Backup);
-                if (s.ok())
-                    feito.Copiado = false;
-            }
-            if (feito.Afastado && !feito.Copiado) {
-                const Status s = fileOperations().moveFile(Nativo(item.BackupAntigo), backup);
-                anotar(s, item.Backup);
-                if (s.ok())
-                    feito.Afastado = false;
-            }
-        } catch (const std::exception& e) {
+    for (size_t i = FItens.size(); i-- > 0;) {
+        if (!FAfastado[i])
+            continue;
+        const Status s = fileOperations().moveFile(Nativo(FItens[i].BackupAntigo), Nativo(FItens[i].Backup));
+        if (s.ok()) {
+            FAfastado[i] = false;
+        } else {
             inteiro = false;
-            FErro += (FErro.empty() ? "" : "; ") + std::string(e.what());
+            Juntar(FErro, "não restaurado " + FItens[i].Backup + ": " + s.message());
         }
     }
     return inteiro;
 }
 
+bool TSubstituicaoArquivos::Executar()
+{
+    FErro.clear();
+    FRestaurado = true;
+    FFeito = false;
+    FAfastado.assign(FItens.size(), false);
+    FExistia.assign(FItens.size(), false);
+    try {
+        if (FItens.empty()) {
+            FFeito = true;
+            return true;
+        }
+        // A journal left by an interrupted run is put right before anything else is touched.
+        if (const std::string erro = TTrocaArquivos::Recuperar(FDiario); !erro.empty()) {
+            FErro = "[Recuperar] " + erro;
+            FRestaurado = false;
+            return false;
+        }
+        TTrocaArquivos troca(FDiario);
+        for (size_t i = 0; i < FItens.size(); ++i) {
+            FExistia[i] = orvek::platform::fileExists(FItens[i].Destino);
+            troca.Adicionar(FItens[i].Novo, FItens[i].Destino, FExistia[i] ? FItens[i].Backup : "");
+        }
+        if (!AfastarAntigos()) {
+            FRestaurado = DevolverAntigos();
+            return false;
+        }
+        if (const std::string erro = troca.Executar(); !erro.empty()) {
+            FErro = erro;
+            FRestaurado = troca.Falha().Restaurado;
+            FRestaurado = DevolverAntigos() && FRestaurado;
+            return false;
+        }
+        FFeito = true;
+        return true;
+    } catch (const std::exception& e) {
+        Juntar(FErro, e.what());
+        FRestaurado = DevolverAntigos() && false;
+        return false;
+    }
+}
+
+bool TSubstituicaoArquivos::Desfazer()
+{
+    FErro.clear();
+    if (!FFeito)
+        return FRestaurado = false;
+    try {
+        // Each backup is moved back over its destination through the engine,
+        // so this undo is as safe against a kill as the run itself.
+        TTrocaArquivos volta(FDiario);
+        bool algum = false;
+        for (size_t i = 0; i < FItens.size(); ++i)
+            if (FExistia[i]) {
+                volta.AdicionarPreparado(FItens[i].Backup, FItens[i].Destino, "");
+                algum = true;
+            }
+        bool inteiro = true;
+        if (algum) {
+            if (const std::string erro = volta.Executar(); !erro.empty()) {
+                Juntar(FErro, erro);
+                FRestaurado = false;
+                return false;
+            }
+        }
+        for (size_t i = FItens.size(); i-- > 0;)
+            if (!FExistia[i]) {
+                const Status s = fileOperations().removeFile(Nativo(FItens[i].Destino));
+                if (!s.ok()) {
+                    inteiro = false;
+                    Juntar(FErro, "não restaurado " + FItens[i].Destino + ": " + s.message());
+                }
+            }
+        inteiro = DevolverAntigos() && inteiro;
+        FFeito = false;
+        return FRestaurado = inteiro;
+    } catch (const std::exception& e) {
+        Juntar(FErro, e.what());
+        return FRestaurado = false;
+    }
+}
+
 void TSubstituicaoArquivos::Concluir()
 {
-    for (size_t i = 0; i < FItens.size() && i < FFeitos.size(); ++i)
-        if (FFeitos[i].Afastado)
+    for (size_t i = 0; i < FItens.size() && i < FAfastado.size(); ++i)
+        if (FAfastado[i])
             (void)TManipularArquivos::ApagarArquivo(FItens[i].BackupAntigo, 10, 500);
 }
