@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/deploy_settings.h"
+#include "platform/stop_request.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -64,6 +65,7 @@ struct Estado {
     curl_off_t ultimoTotal = -1;
     std::chrono::steady_clock::time_point ultimoAvanco = std::chrono::steady_clock::now();
     bool parado = false;
+    bool interrompido = false;   // a stop request ended it
 };
 
 bool status2xx(long code) { return code >= 200 && code <= 299; }
@@ -98,12 +100,17 @@ size_t aoReceberDados(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-// curl's own low-speed check averages over several seconds; the rule here is
-// plainer: the transfer fails once no byte has arrived for the stall time-out
-// (waiting for the first header counts too).
+// Besides curl's low-speed floor (an average over the stall time-out), the
+// transfer fails once no byte has arrived for the stall time-out, waiting for
+// the first header included, which the floor does not watch.
 int aoProgredir(void* user, curl_off_t total, curl_off_t recebido, curl_off_t, curl_off_t)
 {
     auto* estado = static_cast<Estado*>(user);
+    // A stop of the service ends the transfer here, not when its last byte came.
+    if (orvek::platform::stopRequested()) {
+        estado->interrompido = true;
+        return 1;
+    }
     if (estado->opcoes && estado->opcoes->AoProgredir && !estado->opcoes->AoProgredir(total, recebido)) {
         estado->cancelado = true;
         return 1;
@@ -236,6 +243,8 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto, const 
     if (cabecalhos)
         curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, tempos.ConexaoMs);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, tempos.VelocidadeMinima);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, tempos.ParadaSegundos);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, aoProgredir);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &estado);
@@ -278,6 +287,20 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto, const 
         descartar();
         r.falha = Falha::kRede;
         r.mensagem = "transferência parada: nenhum byte recebido em " + std::to_string(tempos.ParadaSegundos) + " s";
+        return r;
+    }
+    if (estado.interrompido) {
+        descartar();
+        r.falha = Falha::kRede;
+        r.mensagem = "transferência interrompida: parada solicitada";
+        return r;
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT && estado.ultimoTotal > 0) {
+        // A trickle stays above the stall check and under the floor.
+        descartar();
+        r.falha = Falha::kRede;
+        r.mensagem = "transferência lenta demais: menos de " + std::to_string(tempos.VelocidadeMinima) +
+                     " bytes/s em " + std::to_string(tempos.ParadaSegundos) + " s";
         return r;
     }
     if (rc != CURLE_OK) {

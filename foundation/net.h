@@ -4,7 +4,9 @@
 // redirects are not followed, certificates are verified against the system
 // store plus [Seguranca] ArquivoCA of the deployment settings when set, and a
 // transfer ends with an error when it cannot connect within the connect
-// time-out or receives no byte for the stall time-out. The body is streamed to
+// time-out, receives no byte for the stall time-out, receives fewer than the
+// floor's bytes a second over that time, or the process's stop request
+// (platform/stop_request.h) is raised, within about a second. The body is streamed to
 // a temporary file beside the target and renamed over it only when the whole
 // body arrived, so a failure never leaves a half file where the target stands
 // (a target that was there before stays as it was).
@@ -18,6 +20,7 @@
 struct TNetTempos {
     long ConexaoMs = 30000;    // connect time-out (name resolution included)
     long ParadaSegundos = 60;  // the transfer fails when no byte arrives for this long
+    long VelocidadeMinima = 1024;  // ... or fewer bytes a second than this arrive over ParadaSegundos
 };
 
 // What a caller of BaixarHTTP may add to the request and learn of its course.

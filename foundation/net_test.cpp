@@ -7,6 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+
+#include "platform/stop_request.h"
 
 #include "testing/http_test_server.h"
 #include "testing/scoped_orvek_root.h"
@@ -69,6 +72,7 @@ TEST_F(NetTest, BaixarHttpRaisesAndLeavesNoHalfFile)
     server.addRedirect("/movido", server.url("/pub/pacote.zip"));
     server.addTruncated("/cortado", 100000, 4000);
     server.addStalled("/parado", 100000, 10);
+    server.addTrickle("/gotejando", 100000, 3);
     std::string refused;   // a port that listened a moment ago and is closed now
     {
         HttpTestServer closed(served);
@@ -85,6 +89,8 @@ TEST_F(NetTest, BaixarHttpRaisesAndLeavesNoHalfFile)
         {"a redirect is not followed", server.url("/movido"), "HTTP/1.1 302 Found"},
         {"cut body", server.url("/cortado"), ""},
         {"stalled response hits the stall time-out", server.url("/parado"), ""},
+        {"a trickle under the floor fails", server.url("/gotejando"),
+         "transferência lenta demais: menos de 1024 bytes/s em 2 s"},
         {"refused connection", refused, ""},
         {"file scheme is refused", "file://" + (served / "pub" / "pacote.zip").string(), ""},
         {"ftp scheme is refused", "ftp://127.0.0.1/pacote.zip", ""},
@@ -110,6 +116,23 @@ TEST_F(NetTest, FailedDownloadKeepsThePreviousTarget)
     EXPECT_EQ(raised(server.url("/nada.zip"), target), "HTTP/1.1 404 Not Found");
     EXPECT_EQ(readFile(root.native(target)), "anterior");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"pacote.zip"});
+}
+
+TEST_F(NetTest, AStopRequestEndsATransferInProgress)
+{
+    TNet::DefinirTempos(TNetTempos{5000, 600});   // nothing but the stop ends the trickle
+    HttpTestServer server(served);
+    server.addTrickle("/gotejando", 100000, 3);
+    std::thread parar([&] {
+        while (server.requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        orvek::platform::requestStop();
+    });
+    const std::string message = raised(server.url("/gotejando"), target);
+    parar.join();
+    orvek::platform::resetStopRequest();
+    EXPECT_EQ(message, "transferência interrompida: parada solicitada");
+    EXPECT_TRUE(folderEntries().empty());
 }
 
 TEST_F(NetTest, MissingFolderRaisesBeforeAnyRequest)

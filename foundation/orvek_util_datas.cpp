@@ -21,6 +21,11 @@ std::string zeros(int pValor, std::size_t pLargura)
 
 } // namespace
 
+std::string FormatarDataHora(const std::string& pFormato, orvek::platform::DateTime pDataHora)
+{
+    return orvek::platform::formatDateTime(pFormato, pDataHora);
+}
+
 std::string DataHoraNumerica(uint8_t mode, orvek::platform::DateTime value)
 {
     try {

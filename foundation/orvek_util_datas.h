@@ -1,4 +1,5 @@
-// uOrvekUtil.Datas: the numeric date-time stamp and the whole-hour time-zone offset.
+// uOrvekUtil.Datas: the numeric date-time stamp, date-time formatting and the
+// whole-hour time-zone offset.
 #pragma once
 
 #include <cstdint>
@@ -18,3 +19,8 @@ std::string DataHoraNumerica(uint8_t mode, orvek::platform::DateTime value);
 // Greenwich: the bias in minutes (UTC = local + bias) divided by -60, truncated
 // toward zero. Daylight saving time is ignored. Reads the TZ of the process.
 int32_t FusoHorarioLocal();
+
+// The date-time written under pFormato with the kit's fixed Brazilian format
+// settings (orvek::platform::formatDateTime: "DD/MM/YYYY hh:nn:ss:zzz" gives
+// "15/03/2024 08:05:09:123"). Errors pass to the caller. Does no IO.
+std::string FormatarDataHora(const std::string& pFormato, orvek::platform::DateTime pDataHora);

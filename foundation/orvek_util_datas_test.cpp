@@ -1,4 +1,5 @@
-// Tests of the numeric date-time stamp and the whole-hour time-zone offset.
+// Tests of the numeric date-time stamp, date-time formatting and the whole-hour
+// time-zone offset.
 #include "foundation/orvek_util_datas.h"
 
 #include <gtest/gtest.h>
@@ -64,3 +65,10 @@ TEST(OrvekUtilDatasTest, FusoHorarioLocalInWholeHoursTowardZero)
 }
 
 } // namespace
+
+// The stamp of the SQLite library fetch: four z's still give three digits.
+TEST(OrvekUtilDatasTest, FormatarDataHoraWithTheFetchStampFormat)
+{
+    EXPECT_EQ(FormatarDataHora("DD/MM/YYYY hh:nn:ss:zzzz", quando(2024, 3, 15, 8, 5, 9, 7)), "15/03/2024 08:05:09:007");
+    EXPECT_EQ(FormatarDataHora("yyyy-mm-dd", 0), "1899-12-30");
+}

@@ -2,13 +2,16 @@
 #include "platform/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/text_case.h"
 #include "platform/text_codec.h"
@@ -185,6 +188,65 @@ Status save(const fs::path& file, const IniDocument& doc)
     return {};
 }
 
+// Writers of one file take turns: each read-modify-write holds an exclusive
+// flock on "<file>.lock" beside it, across processes. Readers take no lock; the
+// rename in save() shows them the old or the new file whole. The lock file
+// stays (removing it would let two writers lock two different files); it gets
+// the file's owner and group bits only, so a user who may merely read the file
+// cannot hold its writers back.
+class WriteLock {
+public:
+    explicit WriteLock(const fs::path& file) : m_path(file.string() + ".lock")
+    {
+        mode_t mode = 0600;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0)
+            mode = (st.st_mode & 0660) | 0600;
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (m_fd < 0) {
+            fail(errno);
+            return;
+        }
+        // Bounded: a writer holds the lock for one rewrite of a small file.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                fail(errno);
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                fail(EWOULDBLOCK);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~WriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // releases the flock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    const Status& status() const { return m_status; }
+
+private:
+    void fail(int err)
+    {
+        m_status = Status::error("não foi possível bloquear \"" + m_path.string() + "\" para gravar: " +
+                                     std::strerror(err),
+                                 std::error_code(err, std::generic_category()));
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    fs::path m_path;
+    int m_fd = -1;
+    Status m_status;
+};
+
 // The line before which a new key of the section goes: after its last entry
 // (comments and blank lines that trail the section stay behind it).
 size_t insertionPoint(const IniDocument& doc, const SectionSpan& span)
@@ -264,36 +326,80 @@ std::vector<std::string> iniKeyNames(const fs::path& file, std::string_view sect
     return names;
 }
 
-Status iniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
+namespace {
+
+Status invalidValue(const fs::path& file, std::string_view section, std::string_view key)
 {
-    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value) || trim(key).empty() || trim(section).empty())
-        return Status::error("valor inválido para [" + std::string(section) + "] " + std::string(key) + " em \"" +
-                             file.string() + "\"");
-    IniDocument doc = load(file);
+    return Status::error("valor inválido para [" + std::string(section) + "] " + std::string(key) + " em \"" +
+                         file.string() + "\"");
+}
+
+bool validEntry(std::string_view section, std::string_view key, std::string_view value)
+{
+    return !hasLineBreak(section) && !hasLineBreak(key) && !hasLineBreak(value) && !trim(key).empty() &&
+           !trim(section).empty();
+}
+
+// Sets [section] key = value in the loaded document, by the rules above.
+void setValue(IniDocument& doc, std::string_view section, std::string_view key, std::string_view value)
+{
     const std::string newLine = std::string(trim(key)) + "=" + std::string(value);
     auto span = findSection(doc, section);
     if (!span) {
         ensureLastLineEnds(doc);
         doc.lines.push_back({"[" + std::string(trim(section)) + "]", doc.newline});
         doc.lines.push_back({newLine, doc.newline});
-        return save(file, doc);
+        return;
     }
     for (size_t i = span->header + 1; i < span->end; ++i) {
         auto entry = entryOf(doc.lines[i].text);
         if (entry && sameName(entry->key, key)) {
             doc.lines[i].text = std::string(entry->key) + "=" + std::string(value);
-            return save(file, doc);
+            return;
         }
     }
     const size_t at = insertionPoint(doc, *span);
     if (at > 0 && doc.lines[at - 1].end.empty())
         doc.lines[at - 1].end = doc.newline;
     doc.lines.insert(doc.lines.begin() + long(at), Line{newLine, doc.newline});
+}
+
+} // namespace
+
+Status iniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!validEntry(section, key, value))
+        return invalidValue(file, section, key);
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
+    IniDocument doc = load(file);
+    setValue(doc, section, key, value);
+    return save(file, doc);
+}
+
+Status iniWriteStrings(const fs::path& file, const std::vector<IniEntry>& entries)
+{
+    for (const IniEntry& e : entries)
+        if (!validEntry(e.section, e.key, e.value))
+            return invalidValue(file, e.section, e.key);
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
+    IniDocument doc = load(file);
+    for (const IniEntry& e : entries)
+        setValue(doc, e.section, e.key, e.value);
     return save(file, doc);
 }
 
 Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_view key)
 {
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return {};   // nothing to delete, and no lock file left behind
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
     IniDocument doc = load(file);
     auto span = findSection(doc, section);
     if (!span)
@@ -311,6 +417,12 @@ Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_
 
 Status iniDeleteSection(const fs::path& file, std::string_view section)
 {
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return {};   // nothing to delete, and no lock file left behind
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
     IniDocument doc = load(file);
     auto span = findSection(doc, section);
     if (!span)

@@ -26,7 +26,10 @@ namespace orvek::platform {
 // its encoding, line ends and mode. A new file is UTF-8 with CRLF line ends. The
 // file is created when missing, its folder is not. The new contents go to a
 // temporary file that is renamed over the old one, so readers never see a torn
-// file.
+// file. Each write holds an exclusive lock on "<file>.lock" (created beside the
+// file, kept there) from its read to its rename, so writers in several
+// processes never lose each other's keys; a write waits at most about 10 s
+// for the lock and fails naming the lock file.
 
 // The value of [section] key, or nullopt when the file, section or key is missing.
 std::optional<std::string> iniReadValue(const std::filesystem::path& file, std::string_view section,
@@ -46,6 +49,18 @@ std::vector<std::string> iniKeyNames(const std::filesystem::path& file, std::str
 // not writable, or when section, key or value hold a line break or NUL.
 Status iniWriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                       std::string_view value);
+
+// One [section] key = value.
+struct IniEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+
+// Sets every entry, in order, as iniWriteString would one after the other,
+// but in one rewrite of the file: either all of them reach it or, on a
+// failure (any entry as iniWriteString refuses it, an unwritable folder), none.
+Status iniWriteStrings(const std::filesystem::path& file, const std::vector<IniEntry>& entries);
 
 // Removes every line of [section] key. A missing file, section or key is success.
 Status iniDeleteKey(const std::filesystem::path& file, std::string_view section, std::string_view key);

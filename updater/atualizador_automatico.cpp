@@ -15,6 +15,7 @@
 #include "foundation/verifica_processo.h"
 #include "foundation/verificador_assinatura.h"
 #include "platform/deploy_settings.h"
+#include "platform/file_operations.h"
 #include "platform/service_registry.h"
 #include "platform/text_case.h"
 #include "platform/win_path.h"
@@ -97,8 +98,11 @@ bool TAtualizadorAutomatico::BaixarArquivo()
         Registrar("[BaixarArquivo]: não foi possível esvaziar " + FPathTemp);
         return false;
     }
-    if (!TManipularArquivos::CriarPasta(FPathTemp, 1))
-        throw std::runtime_error("não foi possível criar " + FPathTemp);
+    const auto pasta = orvek::platform::toNativePath(FPathTemp);
+    if (!pasta)
+        throw std::runtime_error("pasta inválida: " + FPathTemp);
+    if (const auto criada = orvek::platform::fileOperations().createDirectories(*pasta); !criada.ok())
+        throw std::runtime_error(criada.message());
 
     const std::string endereco =
         Substituir(*FAtualizacaoSistemas->CaminhoFTP + nome, "/orveksistemas1/Web/", TOrvekUtil::BaseAreaDownload());
@@ -194,8 +198,9 @@ bool TAtualizadorAutomatico::SubstituirArquivos(std::optional<TSubstituicaoArqui
     pTroca.emplace(PlanejarItens(*nomes));
     if (pTroca->Executar())
         return true;
-    Registrar("[SubstituirArquivos][Erro]: " + pTroca->FErro + "; os arquivos de " + FPathTrabalho +
-              " foram restaurados");
+    Registrar("[SubstituirArquivos][Erro]: " + pTroca->FErro +
+              (pTroca->FRestaurado ? "; os arquivos de " + FPathTrabalho + " foram restaurados"
+                                   : "; nem todos os arquivos de " + FPathTrabalho + " puderam ser restaurados"));
     pTroca.reset();
     return false;
 }

@@ -74,14 +74,15 @@ bool TSubstituicaoArquivos::Executar()
         FErro = e.what();
     }
     // The item that failed may have done some of its steps: undo it too.
-    Desfazer(i + 1);
+    FRestaurado = Desfazer(i + 1);
     return false;
 }
 
 bool TSubstituicaoArquivos::Desfazer()
 {
     FErro.clear();
-    return Desfazer(FFeitos.size());
+    FRestaurado = Desfazer(FFeitos.size());
+    return FRestaurado;
 }
 
 bool TSubstituicaoArquivos::Desfazer(size_t pQuantos)

@@ -31,7 +31,8 @@ public:
     // Runs the steps of every item in order. True when all were done. On the
     // first failure, undoes what was done in reverse order and returns False;
     // FErro then names the step and file at fault and any file that could not
-    // be put back. Never raises. Blocks for the file operations.
+    // be put back (FRestaurado is then False). Never raises. Blocks for the
+    // file operations.
     bool Executar();
 
     // Undoes a run that Executar completed (the new files were refused, for
@@ -44,6 +45,7 @@ public:
     void Concluir();
 
     std::string FErro;
+    bool FRestaurado = true;  // the last undo put every file back
 
 private:
     struct TFeito {
