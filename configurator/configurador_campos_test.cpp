@@ -112,9 +112,12 @@ TEST_F(ConfiguradorCamposTest, ValidarCampos) {
         {"the back-office file found spares the RETAGUARDA_PATH check",
          {0, 0, "", "C:\\REZ7\\VELTRA\\", "C:\\PDVSEMRET\\"},
          {}},
-        {"a path with .. is looked up as written, never resolved",
+        {"a path with .. is folded by its text, as Windows does",
          {0, 0, "", "C:\\NADA\\..\\REZ7\\VELTRA\\", ""},
-         {"Arquivo (C:\\NADA\\..\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI) não encontrado" + std::string(kVerifique)}},
+         {}},
+        {"and .. never climbs above the drive",
+         {0, 0, "", "C:\\..\\..\\NADA\\", ""},
+         {"Arquivo (C:\\..\\..\\NADA\\PROGRAMS\\SERVIDOR.INI) não encontrado" + std::string(kVerifique)}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);

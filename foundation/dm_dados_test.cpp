@@ -281,7 +281,7 @@ TEST_F(DMDadosFailureTest, PostgresThatDoesNotAnswerOrRefusesTheLogin)
 
 TEST_F(DMDadosFailureTest, TheStationIsThisComputerByDefault)
 {
-    m_root.setDeploy("Seguranca", "SerialHD", "abc123");
+    m_root.setDeploy("Seguranca", "SerialHD", "abc12345");
     TMaquinaUtil::FreeMaquina();
     m_dm.FServidorIni = "SQLite";
     ASSERT_EQ(m_dm.Conectar(), "");
@@ -289,7 +289,7 @@ TEST_F(DMDadosFailureTest, TheStationIsThisComputerByDefault)
     orvek::platform::DatabaseQuery q(m_dm.FDConx);
     q.setSql("SELECT serialhd, estacao FROM orvekupdate_estacao");
     q.open();
-    EXPECT_EQ(q.fieldByName("serialhd").asString(), "ABC123");
+    EXPECT_EQ(q.fieldByName("serialhd").asString(), "ABC12345");
     EXPECT_EQ(q.fieldByName("estacao").asString(), TMaquinaUtil::Dados().Estacao);
     TMaquinaUtil::FreeMaquina();
 }

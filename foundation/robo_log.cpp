@@ -139,6 +139,8 @@ std::string TextoHtml(const std::string& pTexto)
         }
     }
     return saida;
+}
+
 // What the log could not keep goes where an administrator still looks: the
 // system log and the program's stderr (a terminal, or the journal of a unit).
 void RelatarAoSistema(const std::string& pTexto, orvek::platform::EventKind pTipo)

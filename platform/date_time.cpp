@@ -226,8 +226,8 @@ std::string formatDateTime(std::string_view fmt, DateTime value)
             break;
         case 'z':
             n = count('z');
+            // A longer run of z's still gives the three digits once.
             out += n == 1 ? std::to_string(p.millisecond) : pad(p.millisecond, 3);
-            n = n >= 3 ? 3 : n;
             lastWasHour = false;
             break;
         case 't':
