@@ -70,11 +70,13 @@ protected:
         api.serveFile("kit/Orvek_Update.zip", pArquivo);
     }
     bool Migrado() const { return !orvek::platform::iniReadValue(ini, "Path", "Work"); }
-    // Waits (up to twenty seconds) until no updater runs any more.
-    static bool SemUpdater()
+    // Waits (up to twenty seconds) until no updater of this kit runs any more
+    // (the one that replaced itself runs from its backup's name).
+    bool SemUpdater() const
     {
+        const std::string backup = fs::path(updater).replace_extension(".old").string();
         for (int i = 0; i < 400; ++i) {
-            if (!TVerificaProcesso::Existe("Orvek_Update.exe"))
+            if (!TVerificaProcesso::Existe(updater.string()) && !TVerificaProcesso::Existe(backup))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
