@@ -39,7 +39,8 @@ inline std::string zipOf(const nlohmann::json& entries)
 }
 
 // A ZIP archive of `entries` (name -> bytes, binary allowed) under their
-// names exactly as given, hostile ones included, built with libzip in memory.
+// names exactly as given, hostile ones included, stored uncompressed, built
+// with libzip in memory.
 inline std::string zipOfBytes(const std::vector<std::pair<std::string, std::string>>& pEntradas)
 {
     zip_error_t erro;
@@ -49,7 +50,10 @@ inline std::string zipOfBytes(const std::vector<std::pair<std::string, std::stri
     zip_source_keep(fonte);
     for (const auto& [nome, texto] : pEntradas) {
         zip_source_t* s = zip_source_buffer(z, texto.data(), texto.size(), 0);
-        zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8);
+        // Stored, not deflated: a program of tens of megabytes goes in at once.
+        const zip_int64_t indice = zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8);
+        if (indice >= 0)
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(indice), ZIP_CM_STORE, 0);
     }
     zip_close(z);
     zip_source_open(fonte);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_processo.h"
 #include "foundation/verifica_processo.h"
 #include "platform/service_registry.h"
 #include "testing/api_test_double.h"
@@ -54,14 +55,20 @@ TEST(AtualizacaoKitE2ETest, TheCycleHandsOverAndTheUpdaterReplacesAndRestartsThe
     orvek::testing::ApiTestDouble api(cenario);
     api.configure(root);
 
+    // Whatever happens, no updater of this test outlives it (the lock above
+    // makes every program of that name this test's own).
+    struct TFimUpdater {
+        ~TFimUpdater() { (void)TOrvekUtil::FinalizarProcesso("Orvek_Update.exe"); }
+    } fimUpdater;
     TCicloAtualizacaoKit ciclo;
     std::vector<bool> relatos;
     ciclo.AtualizarVersaoAPP([&](bool email) { relatos.push_back(email); });
     EXPECT_TRUE(relatos.empty());
 
-    // The updater runs on its own; wait (at most a minute) until it has ended.
+    // The updater runs on its own; wait until it has ended (its stop wait alone
+    // may last 157 s when another program of the service's name runs on the machine).
     auto novoKit = [&] { return fs::exists(kit / "Novidade.txt") && fs::exists(kit / "OrvekUpdateService.old"); };
-    for (int i = 0; i < 1200 && !(novoKit() && !TVerificaProcesso::Existe("Orvek_Update.exe")); ++i)
+    for (int i = 0; i < 4000 && !(novoKit() && !TVerificaProcesso::Existe("Orvek_Update.exe")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(novoKit());
     EXPECT_FALSE(TVerificaProcesso::Existe("Orvek_Update.exe"));

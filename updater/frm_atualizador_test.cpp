@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 
 #include "foundation/orvek_update_config.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "platform/ini_file.h"
+#include "platform/service_registry.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/scoped_stand_in_service.h"
+#include "testing/scoped_tempos_servico.h"
+#include "testing/test_files.h"
 
 namespace {
 
@@ -117,6 +123,58 @@ TEST_F(MigrarCaminhosIniTest, NoFileOrNoLegacyKeyChangesNothing)
     const std::string antes = orvek::testing::readFile(ini);
     TFrmAtualizador::MigrarCaminhosIni();
     EXPECT_EQ(orvek::testing::readFile(ini), antes);
+}
+
+// The maintenance steps over the real service manager, without their pauses.
+class PassosServicosTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!orvek::platform::ServiceRegistry::isPrivileged())
+            GTEST_SKIP() << "installing and starting services needs root";
+    }
+    std::string Logs() const
+    {
+        std::string todos;
+        for (const auto& [nome, texto] :
+             orvek::testing::filesBelow(root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update\\")))
+            todos += texto;
+        return todos;
+    }
+    orvek::testing::ScopedOrvekRoot root;
+    const orvek::testing::ScopedTemposServico tempos{std::chrono::seconds(1), std::chrono::seconds(5)};
+};
+
+TEST_F(PassosServicosTest, TheOldServiceStoppedIsUninstalledAndOneThatWillNotStopStaysAndIsLogged)
+{
+    {
+        orvek::testing::ScopedStandInService antigo(root.native(TFrmAtualizador::kExeServicoAntigo),
+                                                    TFrmAtualizador::kServicoAntigo);
+        ASSERT_TRUE(antigo.install());
+        TFrmAtualizador::RemoverServicoAntigo();
+        EXPECT_EQ(orvek::platform::ServiceRegistry::queryState(TFrmAtualizador::kServicoAntigo),
+                  orvek::platform::ServiceState::kNotInstalled);
+    }
+    orvek::testing::ScopedStandInService antigo(root.native(TFrmAtualizador::kExeServicoAntigo),
+                                                TFrmAtualizador::kServicoAntigo, "hang-on-stop");
+    ASSERT_TRUE(antigo.install());
+    ASSERT_TRUE(antigo.start());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // its first tick, which never returns
+    TFrmAtualizador::RemoverServicoAntigo();
+    EXPECT_NE(orvek::platform::ServiceRegistry::queryState(TFrmAtualizador::kServicoAntigo),
+              orvek::platform::ServiceState::kNotInstalled);
+    EXPECT_NE(Logs().find("[InstalaIniciaServico]: Não foi possível para o serviço velho"), std::string::npos)
+        << Logs();
+}
+
+TEST_F(PassosServicosTest, AServiceThatDoesNotStartIsLoggedUnderTheStepsTag)
+{
+    orvek::testing::ScopedStandInService servico(root.native(TFrmAtualizador::kExeServico),
+                                                 TFrmAtualizador::kServico, "fail-start");
+    TFrmAtualizador::InstalaIniciaService();
+    EXPECT_NE(Logs().find("[InstalaIniciaService][IniciaServico]: Não foi possível iniciar o serviço, status atual: m"),
+              std::string::npos)
+        << Logs();
 }
 
 } // namespace

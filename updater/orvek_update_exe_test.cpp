@@ -60,12 +60,23 @@ protected:
             todos += texto;
         return todos;
     }
-    bool Migrado() const { return !orvek::platform::iniReadValue(ini, "Path", "Work"); }
-    // Waits (up to twenty seconds) until no updater runs any more.
-    static bool SemUpdater()
+    // The next version query lists a newer kit, whose archive is pArquivo.
+    void Publicar(const std::string& pArquivo)
     {
+        api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
+                                                                                        {"Versao", "3.0.0.2"},
+                                                                                        {"nomeExe", "Orvek_Update.zip"},
+                                                                                        {"CaminhoFTP", "ftp/kit/"}}}))});
+        api.serveFile("kit/Orvek_Update.zip", pArquivo);
+    }
+    bool Migrado() const { return !orvek::platform::iniReadValue(ini, "Path", "Work"); }
+    // Waits (up to twenty seconds) until no updater of this kit runs any more
+    // (the one that replaced itself runs from its backup's name).
+    bool SemUpdater() const
+    {
+        const std::string backup = fs::path(updater).replace_extension(".old").string();
         for (int i = 0; i < 400; ++i) {
-            if (!TVerificaProcesso::Existe("Orvek_Update.exe"))
+            if (!TVerificaProcesso::Existe(updater.string()) && !TVerificaProcesso::Existe(backup))
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -159,12 +170,7 @@ TEST_F(OrvekUpdateExeTest, SelfUpdateRestartsTheNewUpdaterOnceTheOldOneHasEnded)
         GTEST_SKIP() << "the self-update asks nothing without a network interface";
     // The archive carries this very updater (so that the new one runs) and one file more.
     const std::string programa = orvek::testing::readFile(updater);
-    api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
-                                                                                    {"Versao", "3.0.0.2"},
-                                                                                    {"nomeExe", "Orvek_Update.zip"},
-                                                                                    {"CaminhoFTP", "ftp/kit/"}}}))});
-    api.serveFile("kit/Orvek_Update.zip",
-                  orvek::testing::zipOfBytes({{"Orvek_Update.exe", programa}, {"marca.txt", "versão nova"}}));
+    Publicar(orvek::testing::zipOfBytes({{"Orvek_Update.exe", programa}, {"marca.txt", "versão nova"}}));
     EXPECT_EQ(Rodar(), 0);
     // This instance ended right after the swap, before its other steps.
     EXPECT_FALSE(Migrado());
@@ -187,11 +193,7 @@ TEST_F(OrvekUpdateExeTest, AFailedSelfUpdateKeepsTheKitAndTheRunGoesOn)
     if (!orvek::platform::isConnected())
         GTEST_SKIP() << "the self-update asks nothing without a network interface";
     const std::string programa = orvek::testing::readFile(updater);
-    api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
-                                                                                    {"Versao", "3.0.0.2"},
-                                                                                    {"nomeExe", "Orvek_Update.zip"},
-                                                                                    {"CaminhoFTP", "ftp/kit/"}}}))});
-    api.serveFile("kit/Orvek_Update.zip", "PK\x03\x04 cortado");
+    Publicar("PK\x03\x04 cortado");
     EXPECT_EQ(Rodar(), 0);
     EXPECT_EQ(orvek::testing::readFile(updater), programa);
     EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Orvek_Update.old")));

@@ -10,10 +10,12 @@ struct TParTroca {
     std::string Destino;  // where it goes; the file there now is kept as its ".old" backup
 };
 
-// Puts every new file in place, each replaced file kept under its name with
-// ".old" for extension (a backup name taken in this run, or by a file the run
-// must keep, gets "-<n>" before ".old"). On any failure every step done is
-// undone, so the folder is as before, and the error comes back, naming the
-// file at fault; "" on success. pDiario is the journal of the run in the
-// destinations' folder. Never raises. Blocks for the copies and renames.
+// Puts every new file in place through the swap engine's journal pDiario (in
+// the destinations' folder), each replaced file kept under its name with
+// ".old" for extension (an older backup of that name is discarded; a name
+// taken twice in the run gets "-<n>" before ".old"); missing folders are made.
+// On any failure every step done is undone, so the folder is as before, and
+// the error comes back, naming the file at fault; "" on success. A run killed
+// midway is put right by the next call. Never raises. Blocks for the copies,
+// renames and syncs.
 std::string TrocarArquivosAutoatualizacao(const std::vector<TParTroca>& pPares, const std::string& pDiario);
