@@ -3,9 +3,11 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "foundation/api_json.h"
 #include "platform/deploy_settings.h"
+#include "platform/json_nesting.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -17,20 +19,56 @@ HttpLimits g_limites;
 
 constexpr size_t kMaxTextoServidor = 300;   // the server's own texts, cut to this in messages
 
+// Control characters of the server's text (CR, LF, NUL, ESC...) shown as
+// "\xHH": a server must not start a line of a log or a report of its own.
+std::string SemControles(const std::string& pTexto)
+{
+    static const char* kHex = "0123456789ABCDEF";
+    std::string saida;
+    for (const char c : pTexto) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127) {
+            saida += "\\x";
+            saida += kHex[u >> 4];
+            saida += kHex[u & 15];
+        } else {
+            saida += c;
+        }
+    }
+    return saida;
+}
+
+// Cut to kMaxTextoServidor bytes, never inside a UTF-8 character.
 std::string Curto(const std::string& pTexto)
 {
     if (pTexto.size() <= kMaxTextoServidor)
         return pTexto;
-    return pTexto.substr(0, kMaxTextoServidor) + "...";
+    size_t fim = kMaxTextoServidor;
+    while (fim > 0 && (static_cast<unsigned char>(pTexto[fim]) & 0xC0) == 0x80)
+        --fim;
+    return pTexto.substr(0, fim) + "...";
 }
 
-std::string TextoDe(const nlohmann::json& pValor)
+// A member of the error object as text: only a scalar is a text; an object or
+// a list there is no error the client can show (nullopt).
+std::optional<std::string> TextoDe(const nlohmann::json& pValor)
 {
     if (pValor.is_string())
         return pValor.get<std::string>();
     if (pValor.is_null())
-        return {};
+        return std::string();
+    if (pValor.is_structured())
+        return std::nullopt;
     return pValor.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The body parsed, or discarded when it is not JSON or nests deeper than the
+// kit reads (the parse, copies and dumps recurse once a level).
+nlohmann::json JsonLimitado(const std::string& pCorpo)
+{
+    if (!orvek::platform::jsonNestingWithin(pCorpo))
+        return nlohmann::json(nlohmann::json::value_t::discarded);
+    return nlohmann::json::parse(pCorpo, nullptr, false);
 }
 
 // The wrapped form {"value": ...}; "$"/"@" members beside it do not count.
@@ -74,6 +112,12 @@ void TApiCliente::OcultarEmErros(const std::string& pSegredo)
         FSegredos.push_back(pSegredo);
 }
 
+std::string TApiCliente::Exibivel(const std::string& pTexto) const
+{
+    // Masked before the cut: a secret across the cut would show its start.
+    return Curto(SemControles(Ocultar(pTexto)));
+}
+
 std::string TApiCliente::Ocultar(std::string pTexto) const
 {
     for (const auto& segredo : FSegredos) {
@@ -115,15 +159,21 @@ nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view
         std::string codigo;
         // The body is shown only through the error object's two members: a
         // login answer may hold a token.
-        const auto erro = nlohmann::json::parse(corpo, nullptr, false);
+        const auto erro = JsonLimitado(corpo);
         if (erro.is_object() && erro.contains("error") && erro["error"].is_object()) {
             const auto& objeto = erro["error"];
-            codigo = Curto(TextoDe(objeto.value("code", nlohmann::json())));
-            const std::string texto = Curto(TextoDe(objeto.value("message", nlohmann::json())));
-            if (!codigo.empty())
-                mensagem += ": " + codigo;
-            if (!texto.empty())
-                mensagem += ": " + texto;
+            const auto lidoCodigo = TextoDe(objeto.value("code", nlohmann::json()));
+            const auto lidoTexto = TextoDe(objeto.value("message", nlohmann::json()));
+            if (!lidoCodigo || !lidoTexto) {
+                mensagem += ": objeto de erro inválido";
+            } else {
+                codigo = Exibivel(*lidoCodigo);
+                const std::string texto = Exibivel(*lidoTexto);
+                if (!codigo.empty())
+                    mensagem += ": " + codigo;
+                if (!texto.empty())
+                    mensagem += ": " + texto;
+            }
         }
         throw EApiErro(teaHttp, Ocultar(mensagem), status, Ocultar(codigo));
     }
@@ -132,6 +182,11 @@ nlohmann::json TApiCliente::Invocar(std::string_view pContrato, std::string_view
     if (corpo.find_first_not_of(" \t\r\n") == std::string::npos)
         return nullptr;
 
+    if (!orvek::platform::jsonNestingWithin(corpo))
+        throw EApiErro(teaResposta, prefixo + "resposta JSON aninhada além de " +
+                                        std::to_string(orvek::platform::kMaxJsonDepth) + " níveis (" +
+                                        std::to_string(corpo.size()) + " bytes de \"" +
+                                        orvek::platform::redactedUrl(pedido.url) + "\")");
     auto json = nlohmann::json::parse(corpo, nullptr, false);
     if (json.is_discarded())
         throw EApiErro(teaResposta, prefixo + "resposta não é JSON válido (" + std::to_string(corpo.size()) +

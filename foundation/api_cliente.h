@@ -47,6 +47,9 @@ public:
 
 private:
     std::string Ocultar(std::string pTexto) const;
+    // A text of the server as a message shows it: secrets masked, control
+    // characters as "\xHH", then cut to 300 bytes.
+    std::string Exibivel(const std::string& pTexto) const;
 
     std::string FUrlBase;
     std::string FToken;

@@ -143,6 +143,70 @@ TEST_F(ApiClienteTest, SecretsNeverAppearInErrorTexts)
         EXPECT_EQ(e->Codigo.find("segredo-da-chave"), std::string::npos);
     }
     EXPECT_NE(std::string(e1->what()).find("***"), std::string::npos) << e1->what();
+
+    // The key across the 300-byte cut of the server's text: masked before the
+    // cut, so not even its start shows.
+    const auto e3 = Falha(ScriptedResponse::error(401, "E", std::string(290, 'x') + "segredo-da-chave recusada"));
+    ASSERT_TRUE(e3.has_value());
+    EXPECT_EQ(std::string(e3->what()).find("segredo"), std::string::npos) << e3->what();
+}
+
+TEST_F(ApiClienteTest, ServerTextCannotStartALineOfItsOwn)
+{
+    const auto e = Falha(ScriptedResponse::error(
+        500, "E1\r\nSerialHD: FORJADO", std::string("falha") + '\0' + "\nStatus: OK\x1B[0mção"));
+    ASSERT_TRUE(e.has_value());
+    const std::string texto = e->what();
+    for (const char c : {'\r', '\n', '\0', '\x1B'})
+        EXPECT_EQ(texto.find(c), std::string::npos) << int(c) << " in " << texto;
+    EXPECT_NE(texto.find("E1\\x0D\\x0ASerialHD: FORJADO: falha\\x00\\x0AStatus: OK\\x1B[0mção"), std::string::npos)
+        << texto;
+    EXPECT_EQ(e->Codigo.find('\n'), std::string::npos);
+    // A cut never splits a character: 299 bytes, then a two-byte letter.
+    const auto longo = Falha(ScriptedResponse::error(500, "E", std::string(299, 'a') + "çççç"));
+    ASSERT_TRUE(longo.has_value());
+    EXPECT_NE(std::string(longo->what()).find(std::string(299, 'a') + "..."), std::string::npos) << longo->what();
+}
+
+TEST_F(ApiClienteTest, DeepOrStructuredAnswersAreInvalidAnswersNotCrashes)
+{
+    // Nested a few hundred thousand levels, each answer would exhaust the stack
+    // of a parse, a copy or a dump that recurses once a level.
+    const size_t kNiveis = 400000;
+    const std::string fundo = std::string(kNiveis, '[') + std::string(kNiveis, ']');
+    ScriptedResponse erroFundo;
+    erroFundo.status = 500;
+    erroFundo.body = R"({"error":{"code":)" + fundo + R"(,"message":"x"}})";
+    ScriptedResponse sucessoFundo;
+    sucessoFundo.body = R"({"value":)" + fundo + "}";
+    ScriptedResponse codigoLista;
+    codigoLista.status = 401;
+    codigoLista.body = R"({"error":{"code":["LoginInvalido"],"message":"chave recusada"}})";
+    ScriptedResponse mensagemObjeto;
+    mensagemObjeto.status = 401;
+    mensagemObjeto.body = R"({"error":{"code":"E1","message":{"texto":"chave recusada"}}})";
+    struct Case {
+        const char* name;
+        ScriptedResponse resposta;
+        TTipoErroApi tipo;
+        const char* trecho;
+    };
+    const Case cases[] = {
+        {"deep error code", erroFundo, teaHttp, "HTTP 500"},
+        {"deep result", sucessoFundo, teaResposta, "aninhada além de 64 níveis"},
+        {"code is a list", codigoLista, teaHttp, "objeto de erro inválido"},
+        {"message is an object", mensagemObjeto, teaHttp, "objeto de erro inválido"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto e = Falha(c.resposta);
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->Tipo, c.tipo);
+        EXPECT_EQ(e->Codigo, "");
+        const std::string texto = e->what();
+        EXPECT_NE(texto.find(c.trecho), std::string::npos) << texto.substr(0, 400);
+        EXPECT_LT(texto.size(), 400u);
+    }
 }
 
 TEST_F(ApiClienteTest, TransportFailuresRaiseWithoutHanging)

@@ -191,7 +191,8 @@ void TEnviarEmail::Enviar()
                 Passo("Processando lista ReplyTo.");
             Passo(TextoDoPasso(pPasso));
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    if (EsperaAposEnvio > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(EsperaAposEnvio));
 
     if (resultado.ok()) {
         Passo("Terminando e limpando.");

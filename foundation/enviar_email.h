@@ -29,6 +29,7 @@ public:
     int32_t Prioridade = 0;                    // carried only
     std::string Assunto;
     int32_t TimeOut = 1950;                    // ms for the connect and each server wait
+    int32_t EsperaAposEnvio = 150;             // ms waited after each SMTP dialogue (0: none)
     std::string EmailResposta;                 // reply-to address
     std::vector<std::string> EmailDestino;     // recipient addresses, one a line
     bool MostrarAguarde = false;               // carried; nothing is shown

@@ -21,11 +21,10 @@ double paraFloat(const std::string& pValor)
     for (char& c : s)
         if (c == ',')
             c = '.';
-    char* end = nullptr;
-    const double v = s.empty() ? 0 : std::strtod(s.c_str(), &end);
-    if (s.empty() || s.front() == ' ' || *end != '\0')
+    const auto v = orvek::platform::tryStrToFloat(s);
+    if (!v)
         naoConverte(pValor, "de ponto flutuante");
-    return v;
+    return *v;
 }
 
 } // namespace

@@ -2,11 +2,16 @@
 #include "foundation/log_erros.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <memory>
+#include <stdexcept>
 
 #include "platform/file_mask.h"
+#include "platform/file_operations.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
 
@@ -68,10 +73,21 @@ void TLogErros::CarregarLogDeTXT(const std::string& diretorio)
     std::error_code ec;
     if (!file || !fs::is_regular_file(*file, ec))
         return;
-    std::ifstream in(*file, std::ios::binary);
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    const std::string text = orvek::platform::decodeText(buf.str()).text;
+    // A file that exists but cannot be read is the caller's error, not an empty list.
+    auto falha = [&](int pErro) {
+        return std::runtime_error("[CarregarLogDeTXT] não foi possível ler \"" + diretorio + "\": " +
+                                  std::strerror(pErro));
+    };
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file->c_str(), "rb"), &std::fclose);
+    if (!in)
+        throw falha(errno);
+    std::string bytes;
+    char bloco[64 * 1024];
+    for (size_t n; (n = std::fread(bloco, 1, sizeof bloco, in.get())) > 0;)
+        bytes.append(bloco, n);
+    if (std::ferror(in.get()))
+        throw falha(errno != 0 ? errno : EIO);
+    const std::string text = orvek::platform::decodeText(bytes).text;
     size_t start = 0;
     while (start < text.size()) {
         const size_t pos = text.find_first_of("\r\n", start);
@@ -102,6 +118,6 @@ void TLogErros::ApagarArquivosErrosDaPasta(const std::string& diretorio)
     for (const fs::path& file : textFiles(diretorio)) {
         std::error_code ec;
         if (fs::is_regular_file(file, ec))
-            fs::remove(file, ec);
+            (void)orvek::platform::fileOperations().removeFile(file);
     }
 }

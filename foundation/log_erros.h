@@ -22,14 +22,17 @@ public:
 
     // Appends the lines of the file `diretorio` when it exists (UTF-8, CP1252 or
     // UTF-16 with a byte-order mark); a missing file or a folder adds nothing.
+    // A file that exists but cannot be read throws std::runtime_error naming it
+    // (the list is left as it was).
     void CarregarLogDeTXT(const std::string& diretorio);
     std::vector<std::string>& GetLogDeTxt(const std::string& diretorio);
 
     // CarregarLogDeTXT on every "*.txt" of the folder (given without a final
-    // backslash), in name order.
+    // backslash), in name order; its read error passes on.
     bool CarregarLogPastas(const std::string& diretorioPasta);
 
-    // Deletes every "*.txt" file of the folder; what cannot be deleted is passed over.
+    // Deletes every "*.txt" file of the folder; what cannot be deleted (read-only,
+    // in use) is passed over.
     void ApagarArquivosErrosDaPasta(const std::string& diretorio);
 
 private:

@@ -38,22 +38,46 @@ TEST(LogErrosTest, SavesAndLoadsLines)
     EXPECT_FALSE(log.SetLogEmTXT("C:\\NAO\\EXISTE\\e.txt"));
 }
 
+TEST(LogErrosTest, AFileThatCannotBeReadIsTheCallersErrorNotAnEmptyList)
+{
+    // /proc/self/mem is a regular file whose first bytes fail to read (EIO).
+    orvek::testing::ScopedOrvekRoot root;
+    fs::create_directories(root.native("C:\\LOG"));
+    fs::create_symlink("/proc/self/mem", root.native("C:\\LOG\\ilegivel.txt"));
+    TLogErros log;
+    log.InserirErro("antes");
+    for (const char* origem : {"/proc/self/mem", "C:\\LOG\\ilegivel.txt"}) {
+        SCOPED_TRACE(origem);
+        try {
+            log.CarregarLogDeTXT(origem);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(origem), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_THROW(log.CarregarLogPastas("C:\\LOG"), std::runtime_error);
+    EXPECT_EQ(log.GetLog(), std::vector<std::string>{"antes"});
+}
+
 TEST(LogErrosTest, GathersAndDeletesTheTextFilesOfAFolder)
 {
     orvek::testing::ScopedOrvekRoot root;
     root.writeFile("C:\\LOG\\a.txt", "a1\r\na2\r\n");
     root.writeFile("C:\\LOG\\B.TXT", std::string_view("\xFF\xFE" "b\0", 4));
     root.writeFile("C:\\LOG\\c.log", "c\r\n");
+    root.writeFile("C:\\LOG\\so-leitura.txt", "r\r\n");
+    fs::permissions(root.native("C:\\LOG\\so-leitura.txt"), fs::perms(0444));
     fs::create_directories(root.native("C:\\LOG\\pasta.txt"));
 
     TLogErros log;
     log.CarregarLogPastas("C:\\LOG");
-    EXPECT_EQ(log.GetLog(), (std::vector<std::string>{"b", "a1", "a2"}));
+    EXPECT_EQ(log.GetLog(), (std::vector<std::string>{"b", "a1", "a2", "r"}));
 
     log.ApagarArquivosErrosDaPasta("C:\\LOG");
     EXPECT_FALSE(fs::exists(root.native("C:\\LOG\\a.txt")));
     EXPECT_FALSE(fs::exists(root.native("C:\\LOG\\B.TXT")));
     EXPECT_TRUE(fs::exists(root.native("C:\\LOG\\c.log")));
+    EXPECT_TRUE(fs::exists(root.native("C:\\LOG\\so-leitura.txt"))) << "a read-only file is passed over";
     EXPECT_TRUE(fs::is_directory(root.native("C:\\LOG\\pasta.txt")));
 
     TLogErros none;

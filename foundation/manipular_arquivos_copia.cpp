@@ -79,6 +79,13 @@ bool CopiarArquivo(const std::string& pOrigem, const std::string& pDestino, TMod
     if (NomeModoCopia(pModo).empty())
         return true;
     try {
+        // One file under two names (case, "." or "..", a link): every mode
+        // would first delete or move aside the very file it is to copy.
+        const auto origem = nativo(pOrigem);
+        const auto destino = nativo(pDestino);
+        std::error_code ec;
+        if (origem && destino && fs::equivalent(*origem, *destino, ec))
+            throw std::runtime_error("Erro no Copiar Arquivo, Origem e Destino São o Mesmo Arquivo:" + kCrLf + pDestino);
         const bool existe = existeArquivo(pDestino);
         // The copy that replaces a file takes the replaced file's mode, so a
         // program stays executable whatever mode the new copy came with.

@@ -27,8 +27,10 @@ std::string NomeArquivoOldCarimbado(const std::string& pNomeFile);
 // the modes in manipular_arquivos_copia.cpp); then the folder of pDestino is
 // created and the file copied without overwriting. True, or throws
 // std::runtime_error with "Opção: " + the mode's name + CR LF + the reason.
-// A mode value outside the five does nothing and returns true. Blocks (up to
-// about 5 s per deletion that keeps failing).
+// A mode value outside the five does nothing and returns true. Source and
+// destination naming one file (any spelling) throw before anything is touched.
+// A read-only destination is not deleted (mDelete fails; the forced modes move
+// it aside). Blocks (up to about 5 s per deletion that keeps failing).
 bool CopiarArquivo(const std::string& pOrigem, const std::string& pDestino, TModoCopia pModo);
 
 // CopiarArquivo for every plain file of the folder pOrigem (not its sub-folders)

@@ -56,6 +56,7 @@ struct ModeCase {
     std::string error;                                 // "" when the copy succeeds
     std::map<std::string, std::string> after;          // the destination folder afterwards
     int pausedMs;
+    bool somenteLeitura = false;                       // destination and old copy without a write bit
 };
 
 TEST(ManipularArquivosCopiaTest, ModesTable)
@@ -94,6 +95,14 @@ TEST(ManipularArquivosCopiaTest, ModesTable)
         {"rename forced, destination stuck", TModoCopia::mRenameForced, true, false, {{Op::kMove, "prog.exe"}},
          "Opção: mRenameForced" + crlf + "Erro no Renomear " + crlf + kDestino, {{"prog.exe", "velho"}}, 0},
         {"a mode outside the five", TModoCopia(7), true, false, {}, "", {{"prog.exe", "velho"}}, 0},
+        // A read-only file is not deleted, as on Windows; it may still be moved aside.
+        {"delete, read-only destination", TModoCopia::mDelete, true, false, {},
+         "Opção: mDelete" + crlf + "Erro no Copiar Arquivo, Não Foi Possível Apagar Original :" + crlf + kOrigem,
+         {{"prog.exe", "velho"}}, 5000, true},
+        {"delete forced, read-only destination", TModoCopia::mDeleteForced, true, false, {}, "",
+         {{"prog.exe", "novo"}, {"prog-<stamp>.old", "velho"}}, 5000, true},
+        {"rename forced, read-only old copy", TModoCopia::mRenameForced, true, true, {}, "",
+         {{"prog.exe", "novo"}, {"prog.old", "velho"}, {"prog-<stamp>.old", "backup"}}, 5000, true},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -103,6 +112,9 @@ TEST(ManipularArquivosCopiaTest, ModesTable)
             root.writeFile(kDestino, "velho");
         if (c.oldExiste)
             root.writeFile(kOld, "backup");
+        for (const std::string& f : {kDestino, kOld})
+            if (c.somenteLeitura && fs::exists(root.native(f)))
+                fs::permissions(root.native(f), fs::perms(0444));
         FailingFileOperations ops;
         for (const auto& [op, fragment] : c.failures)
             ops.failOn(op, fragment);
@@ -117,6 +129,31 @@ TEST(ManipularArquivosCopiaTest, ModesTable)
         EXPECT_EQ(folderContents(root.native("C:\\T\\prog"), from, stampNow()), c.after);
         EXPECT_EQ(ops.paused().count(), c.pausedMs) << "10 attempts, 500 ms apart";
         EXPECT_EQ(readFile(root.native(kOrigem)), "novo");
+    }
+}
+
+TEST(ManipularArquivosCopiaTest, CopyingAFileOntoItselfLeavesItWhole)
+{
+    const char* grafias[] = {"C:\\T\\prog\\prog.exe", "c:\\t\\PROG\\Prog.EXE", "C:\\T\\prog\\.\\prog.exe",
+                             "C:\\T\\x\\..\\prog\\prog.exe", "C:\\T\\prog\\elo.exe"};
+    for (const TModoCopia modo : {TModoCopia::mDefault, TModoCopia::mDelete, TModoCopia::mDeleteForced,
+                                  TModoCopia::mRename, TModoCopia::mRenameForced}) {
+        for (const char* origem : grafias) {
+            SCOPED_TRACE(TManipularArquivos::NomeModoCopia(modo) + " from " + origem);
+            orvek::testing::ScopedOrvekRoot root(false);
+            root.writeFile(kDestino, "único");
+            fs::create_hard_link(root.native(kDestino), root.native("C:\\T\\prog\\elo.exe"));
+            FailingFileOperations ops;
+            try {
+                TManipularArquivos::CopiarArquivo(origem, kDestino, modo);
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_NE(std::string(e.what()).find("Origem e Destino São o Mesmo Arquivo"), std::string::npos)
+                    << e.what();
+            }
+            EXPECT_EQ(folderContents(root.native("C:\\T\\prog"), 0, 0),
+                      (std::map<std::string, std::string>{{"prog.exe", "único"}, {"elo.exe", "único"}}));
+        }
     }
 }
 
@@ -199,6 +236,10 @@ TEST(ManipularArquivosCopiaTest, RenameAndDeleteWithRetries)
     EXPECT_FALSE(TManipularArquivos::ApagarArquivo("C:\\R\\preso.txt", 3, 100));
     EXPECT_EQ(ops.calls(Op::kRemove), 6);
     EXPECT_EQ(ops.paused().count(), 250 + 300);
+    root.writeFile("C:\\R\\leitura.txt", "leitura");
+    fs::permissions(root.native("C:\\R\\leitura.txt"), fs::perms(0444));
+    EXPECT_FALSE(TManipularArquivos::Renomear("C:\\R\\b.txt", "C:\\R\\leitura.txt")) << "a read-only name stays";
+    EXPECT_EQ(readFile(root.native("C:\\R\\leitura.txt")), "leitura");
     EXPECT_TRUE(TManipularArquivos::ApagarArquivo("C:\\R\\b.txt", 1, 0));
     EXPECT_FALSE(fs::exists(root.native("C:\\R\\b.txt")));
 }

@@ -31,8 +31,7 @@ bool VerficarSeAplicaticoEstarRodandoPeloNomeDoExecutavel(const std::string& Nom
 {
     try {
         for (const auto& processo : orvek::platform::listProcesses())
-            if (mesmoNome(orvek::platform::fileNameOf(processo.argv0), Nome) ||
-                mesmoNome(orvek::platform::fileNameOf(processo.exePath), Nome))
+            if (mesmoNome(orvek::platform::fileNameOf(processo.image()), Nome))
                 return true;
     } catch (const std::exception&) {
     }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/deploy_settings.h"
@@ -92,8 +93,14 @@ std::string TMaquinaUtil::GetSerialHD()
 {
     // The serial keys this station's row and its API calls, so a deployment
     // that replaces a computer can keep the old one.
-    if (auto fixo = orvek::platform::DeploySettings::optional("Seguranca", "SerialHD"))
-        return Maiusculas(orvek::platform::trimmed(*fixo));
+    if (auto fixo = orvek::platform::DeploySettings::optional("Seguranca", "SerialHD")) {
+        const std::string serial = orvek::platform::trimmed(*fixo);
+        if (!orvek::platform::isVolumeSerialText(serial))
+            throw std::runtime_error("\"" + orvek::platform::DeploySettings::nativePath().string() +
+                                     "\": [Seguranca] SerialHD \"" + serial +
+                                     "\" não tem 8 dígitos hexadecimais");
+        return Maiusculas(serial);
+    }
     return orvek::platform::volumeSerial().value_or("");
 }
 

@@ -60,9 +60,10 @@ public:
     static std::string GetIPLocal();
 
     // [Seguranca] SerialHD of the deployment settings when it is set (trimmed,
-    // upper-cased); otherwise the station's volume serial, 8 upper-case
-    // hexadecimal digits, stable for the life of the install; "" when neither
-    // can be had.
+    // upper-cased; anything but 8 hexadecimal digits throws std::runtime_error
+    // naming the file, section and key, which Dados reads as ""); otherwise the
+    // station's volume serial, 8 upper-case hexadecimal digits, stable for the
+    // life of the install; "" when neither can be had.
     static std::string GetSerialHD();
 
     // Product name, version and build joined by " - " (a missing part is "").

@@ -31,6 +31,9 @@ protected:
         TMaquinaUtil::FreeMaquina();
     }
 
+    // A reader a test leaves unset is the real one, which keeps the disk serial
+    // under ORVEK_ROOT.
+    orvek::testing::ScopedOrvekRoot m_root;
     int m_leituras = 0;
     std::vector<std::string> m_ips{"192.168.0.10", ""};
     std::size_t m_ipAtual = 0;
@@ -94,6 +97,20 @@ TEST(MaquinaUtilLeitoresTest, DiskSerialIsStableAndCanBeFixedByTheDeployment)
     EXPECT_EQ(TMaquinaUtil::GetSerialHD(), "1A2B3C4D");
     root.setDeploy("Seguranca", "SerialHD", "");
     EXPECT_EQ(TMaquinaUtil::GetSerialHD(), serial);
+
+    // The override keys the station everywhere: anything else is refused by name.
+    for (const std::string& ruim : std::vector<std::string>{"1A2B3C4", "1A2B3C4D5", "1A2B3C4G", "1A2B 3C4D", "../../x",
+                                                           std::string(5000, 'A')}) {
+        SCOPED_TRACE(ruim.substr(0, 20));
+        root.setDeploy("Seguranca", "SerialHD", ruim);
+        try {
+            (void)TMaquinaUtil::GetSerialHD();
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            const std::string texto = e.what();
+            EXPECT_NE(texto.find("Orvek_Deploy.ini\": [Seguranca] SerialHD"), std::string::npos) << texto.substr(0, 200);
+        }
+    }
 }
 
 TEST(MaquinaUtilLeitoresTest, NameDomainAndVersionForms)

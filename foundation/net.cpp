@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/deploy_settings.h"
+#include "platform/stop_request.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -59,9 +60,12 @@ struct Estado {
     int erroGravacao = 0;
     // Stall detection: the time the byte count last moved.
     long paradaSegundos = 60;
+    const TNetOpcoes* opcoes = nullptr;
+    bool cancelado = false;
     curl_off_t ultimoTotal = -1;
     std::chrono::steady_clock::time_point ultimoAvanco = std::chrono::steady_clock::now();
     bool parado = false;
+    bool interrompido = false;   // a stop request ended it
 };
 
 bool status2xx(long code) { return code >= 200 && code <= 299; }
@@ -96,12 +100,21 @@ size_t aoReceberDados(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
-// curl's own low-speed check averages over several seconds; the rule here is
-// plainer: the transfer fails once no byte has arrived for the stall time-out
-// (waiting for the first header counts too).
-int aoProgredir(void* user, curl_off_t, curl_off_t recebido, curl_off_t, curl_off_t)
+// Besides curl's low-speed floor (an average over the stall time-out), the
+// transfer fails once no byte has arrived for the stall time-out, waiting for
+// the first header included, which the floor does not watch.
+int aoProgredir(void* user, curl_off_t total, curl_off_t recebido, curl_off_t, curl_off_t)
 {
     auto* estado = static_cast<Estado*>(user);
+    // A stop of the service ends the transfer here, not when its last byte came.
+    if (orvek::platform::stopRequested()) {
+        estado->interrompido = true;
+        return 1;
+    }
+    if (estado->opcoes && estado->opcoes->AoProgredir && !estado->opcoes->AoProgredir(total, recebido)) {
+        estado->cancelado = true;
+        return 1;
+    }
     const auto agora = std::chrono::steady_clock::now();
     if (recebido != estado->ultimoTotal) {
         estado->ultimoTotal = recebido;
@@ -151,8 +164,20 @@ std::FILE* criarTemporario(const fs::path& destino, fs::path& temporario, int& e
     return nullptr;
 }
 
-Resultado baixar(const std::string& url, const std::string& destinoTexto)
+struct CurlListaDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+Resultado baixar(const std::string& url, const std::string& destinoTexto, const TNetOpcoes& opcoes)
 {
+    for (const auto& linha : opcoes.Cabecalhos)
+        if (linha.find_first_of("\r\n") != std::string::npos) {
+            Resultado r;
+            r.falha = Falha::kRede;
+            r.mensagem = "cabeçalho HTTP inválido (quebra de linha)";
+            return r;
+        }
+
     const auto destino = orvek::platform::toNativePath(destinoTexto);
     if (!destino || destino->filename().empty())
         return falhaArquivo(EINVAL, "destino inválido \"" + destinoTexto + "\"");
@@ -196,8 +221,12 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto)
         return r;
     }
     const TNetTempos tempos = TNet::Tempos();
-    const std::string agente = nomePrograma();
+    const std::string agente = opcoes.AgenteUsuario.empty() ? nomePrograma() : opcoes.AgenteUsuario;
+    std::unique_ptr<curl_slist, CurlListaDeleter> cabecalhos;
+    for (const auto& linha : opcoes.Cabecalhos)
+        cabecalhos.reset(curl_slist_append(cabecalhos.release(), linha.c_str()));
     Estado estado;
+    estado.opcoes = &opcoes;
     estado.arquivo = arquivo.get();
     estado.curl = curl.get();
     estado.destino = *destino;
@@ -211,7 +240,11 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto)
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, agente.c_str());
+    if (cabecalhos)
+        curl_easy_setopt(c, CURLOPT_HTTPHEADER, cabecalhos.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, tempos.ConexaoMs);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, tempos.VelocidadeMinima);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, tempos.ParadaSegundos);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, aoProgredir);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &estado);
@@ -244,10 +277,30 @@ Resultado baixar(const std::string& url, const std::string& destinoTexto)
         r.mensagem = estado.linhaStatus.empty() ? "HTTP " + std::to_string(code) : estado.linhaStatus;
         return r;
     }
+    if (estado.cancelado) {
+        descartar();
+        r.falha = Falha::kRede;
+        r.mensagem = "transferência cancelada";
+        return r;
+    }
     if (estado.parado) {
         descartar();
         r.falha = Falha::kRede;
         r.mensagem = "transferência parada: nenhum byte recebido em " + std::to_string(tempos.ParadaSegundos) + " s";
+        return r;
+    }
+    if (estado.interrompido) {
+        descartar();
+        r.falha = Falha::kRede;
+        r.mensagem = "transferência interrompida: parada solicitada";
+        return r;
+    }
+    if (rc == CURLE_OPERATION_TIMEDOUT && estado.ultimoTotal > 0) {
+        // A trickle stays above the stall check and under the floor.
+        descartar();
+        r.falha = Falha::kRede;
+        r.mensagem = "transferência lenta demais: menos de " + std::to_string(tempos.VelocidadeMinima) +
+                     " bytes/s em " + std::to_string(tempos.ParadaSegundos) + " s";
         return r;
     }
     if (rc != CURLE_OK) {
@@ -307,7 +360,12 @@ void TNet::DefinirTempos(const TNetTempos& pTempos)
 
 bool TNet::BaixarHTTP(const std::string& pArqOri, const std::string& pArqDesd)
 {
-    const Resultado r = baixar(pArqOri, pArqDesd);
+    return BaixarHTTP(pArqOri, pArqDesd, TNetOpcoes{});
+}
+
+bool TNet::BaixarHTTP(const std::string& pArqOri, const std::string& pArqDesd, const TNetOpcoes& pOpcoes)
+{
+    const Resultado r = baixar(pArqOri, pArqDesd, pOpcoes);
     if (r.falha != Falha::kNenhuma)
         throw std::runtime_error(r.mensagem);
     return true;
@@ -315,7 +373,7 @@ bool TNet::BaixarHTTP(const std::string& pArqOri, const std::string& pArqDesd)
 
 bool TNet::DownloadArquivo(const std::string& ArqOrigem, const std::string& ArqDestino)
 {
-    const Resultado r = baixar(ArqOrigem, ArqDestino);
+    const Resultado r = baixar(ArqOrigem, ArqDestino, TNetOpcoes{});
     if (r.falha == Falha::kArquivo)
         throw std::system_error(r.codigo, r.texto);
     if (r.falha != Falha::kNenhuma)

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+
+#include "platform/stop_request.h"
 
 #include "testing/http_test_server.h"
 #include "testing/scoped_orvek_root.h"
@@ -69,6 +72,7 @@ TEST_F(NetTest, BaixarHttpRaisesAndLeavesNoHalfFile)
     server.addRedirect("/movido", server.url("/pub/pacote.zip"));
     server.addTruncated("/cortado", 100000, 4000);
     server.addStalled("/parado", 100000, 10);
+    server.addTrickle("/gotejando", 100000, 3);
     std::string refused;   // a port that listened a moment ago and is closed now
     {
         HttpTestServer closed(served);
@@ -85,6 +89,8 @@ TEST_F(NetTest, BaixarHttpRaisesAndLeavesNoHalfFile)
         {"a redirect is not followed", server.url("/movido"), "HTTP/1.1 302 Found"},
         {"cut body", server.url("/cortado"), ""},
         {"stalled response hits the stall time-out", server.url("/parado"), ""},
+        {"a trickle under the floor fails", server.url("/gotejando"),
+         "transferência lenta demais: menos de 1024 bytes/s em 2 s"},
         {"refused connection", refused, ""},
         {"file scheme is refused", "file://" + (served / "pub" / "pacote.zip").string(), ""},
         {"ftp scheme is refused", "ftp://127.0.0.1/pacote.zip", ""},
@@ -110,6 +116,23 @@ TEST_F(NetTest, FailedDownloadKeepsThePreviousTarget)
     EXPECT_EQ(raised(server.url("/nada.zip"), target), "HTTP/1.1 404 Not Found");
     EXPECT_EQ(readFile(root.native(target)), "anterior");
     EXPECT_EQ(folderEntries(), std::vector<std::string>{"pacote.zip"});
+}
+
+TEST_F(NetTest, AStopRequestEndsATransferInProgress)
+{
+    TNet::DefinirTempos(TNetTempos{5000, 600});   // nothing but the stop ends the trickle
+    HttpTestServer server(served);
+    server.addTrickle("/gotejando", 100000, 3);
+    std::thread parar([&] {
+        while (server.requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        orvek::platform::requestStop();
+    });
+    const std::string message = raised(server.url("/gotejando"), target);
+    parar.join();
+    orvek::platform::resetStopRequest();
+    EXPECT_EQ(message, "transferência interrompida: parada solicitada");
+    EXPECT_TRUE(folderEntries().empty());
 }
 
 TEST_F(NetTest, MissingFolderRaisesBeforeAnyRequest)
@@ -172,6 +195,48 @@ TEST_F(NetTest, StatusConnectsToTheConfiguredHost)
 
     root.setDeploy("Conectividade", "Host", "");
     EXPECT_FALSE(TNet::status());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTest, BaixarHttpReportsProgressAndStopsWhenCancelled)
+{
+    HttpTestServer server(served);
+    std::vector<std::pair<int64_t, int64_t>> vistos;
+    TNetOpcoes opcoes;
+    opcoes.AoProgredir = [&](int64_t total, int64_t recebido) {
+        vistos.emplace_back(total, recebido);
+        return true;
+    };
+    EXPECT_TRUE(TNet::BaixarHTTP(server.url("/pub/pacote.zip"), target, opcoes));
+    ASSERT_FALSE(vistos.empty());
+    const int64_t tamanho = static_cast<int64_t>(body.size());
+    EXPECT_EQ(vistos.back(), std::make_pair(tamanho, tamanho));
+    for (size_t i = 1; i < vistos.size(); ++i)
+        EXPECT_LE(vistos[i - 1].second, vistos[i].second);
+
+    // Cancelled once the first bytes are in: no file is left.
+    fs::remove(root.native(target));
+    opcoes.AoProgredir = [](int64_t, int64_t recebido) { return recebido == 0; };
+    try {
+        TNet::BaixarHTTP(server.url("/pub/pacote.zip"), target, opcoes);
+        ADD_FAILURE() << "a cancelled transfer returned";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "transferência cancelada");
+    }
+    EXPECT_TRUE(folderEntries().empty());
+}
+
+TEST_F(NetTest, BaixarHttpRefusesAHeaderThatCouldSplitTheRequest)
+{
+    HttpTestServer server(served);
+    TNetOpcoes opcoes;
+    opcoes.Cabecalhos = {"Accept: */*\r\nX-Injetado: 1"};
+    EXPECT_THROW(TNet::BaixarHTTP(server.url("/pub/pacote.zip"), target, opcoes), std::runtime_error);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(folderEntries().empty());
 }
 
 } // namespace

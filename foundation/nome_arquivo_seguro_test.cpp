@@ -13,7 +13,7 @@ TEST(NomeArquivoSeguroTest, AcceptsOnlyOnePlainName)
         SCOPED_TRACE(bom);
         EXPECT_TRUE(NomeArquivoSimples(bom));
     }
-    const std::string ruins[] = {"",       "..",        "../a.zip", "a\\b.zip", "a/b.zip", "C:a.zip",
+    const std::string ruins[] = {"",       ".",         "..",        "../a.zip", "a\\b.zip", "a/b.zip", "C:a.zip",
                                  "a..zip", "a\tb.zip",  "a\nb",     "a\x7F",    std::string("a\0b", 3),
                                  "\\\\h\\s"};
     for (const auto& ruim : ruins) {

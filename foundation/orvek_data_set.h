@@ -12,6 +12,7 @@
 #include "foundation/filtros.h"
 #include "platform/database_connection.h"
 #include "platform/database_query.h"
+#include "platform/memory_table.h"
 
 // Common rules. Every routine that runs SQL makes its own query on the given
 // connection (connecting it when needed) and frees it whatever happens. An error
@@ -102,4 +103,31 @@ public:
     // must already end in a where clause. False on the first failure (a bad
     // value or column name); the lines added before it stay.
     static bool GerarFiltros(TQuery& FD, const std::vector<TFiltros>& pFiltros);
+
+    // Records kept in memory (orvek_data_set_memoria.cpp). Fields pair up by
+    // position; none of these runs SQL.
+    using TTabelaMemoria = orvek::platform::MemoryTable;
+    using TEstadoRegistro = orvek::platform::RecordState;
+
+    // tcUpdate in edit state, tcInserir in every other; never tcExcluir.
+    static TTipoComando StateDataToTipoComando(TEstadoRegistro pState);
+    // Copies pTbl's current record into pFD's record under edit or insert: the
+    // field at each position of pTbl goes to pFD's field at the same position
+    // when the two names are equal ignoring case, never a field named "ID".
+    // Raises when pFD is not in edit or insert state or a value does not fit.
+    static void TrazerDadosFDQuery(TTabelaMemoria& pFD, const TTabelaMemoria& pTbl);
+    // Appends one record to pTbl per row of the open query, from its first row
+    // to its end: each query field whose name matches pTbl's field at the same
+    // position ignoring case (the id included). True. Raises on a value that
+    // does not fit, with the records before it kept.
+    static bool TrazerDadosDataSet(TQuery& pFD, TTabelaMemoria& pTbl);
+    // The current row of aDtOrigem into aMemDest's record, field by field by
+    // position. aMemDest must be in edit, insert or set-key state, else raises
+    // "Tabela de Destino não está em Edição."; a failed copy cancels the edit
+    // and raises "Não Foi Possível Copiar os Registros.". True.
+    static bool CopiarRegistroTabela(const TQuery& aDtOrigem, TTabelaMemoria& aMemDest);
+    // Writes every field of the current record back through its kind. The
+    // first failure adds "<message> <table> Field <field>" to pLista and gives
+    // False; else True.
+    static bool AcertaTypeCampos(TTabelaMemoria& pDataSet, std::vector<std::string>& pLista);
 };

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "testing/scoped_comma_locale.h"
 #include "testing/scoped_orvek_root.h"
 #include "testing/scoped_pg_database.h"
 
@@ -278,6 +279,14 @@ TEST(OrvekDataSetOtherTest, FilterOperatorsAndValues)
         EXPECT_EQ(TRetornoOperadorFiltro::FlagOperadorLike(row.flag, "12", T::mInteiro), DbValue(int64_t{12}));
     }
     EXPECT_EQ(TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, "1,5", T::mFloat), DbValue(1.5));
+    {
+        // A desktop session's locale must not change what a filter reads.
+        orvek::testing::ScopedCommaLocale brasil;
+        ASSERT_TRUE(brasil.active()) << brasil.why();
+        EXPECT_EQ(TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, "1.5", T::mFloat), DbValue(1.5));
+        EXPECT_EQ(TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, "1,5", T::mFloat), DbValue(1.5));
+        EXPECT_THROW(TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, " 1.5", T::mFloat), std::runtime_error);
+    }
     EXPECT_EQ(TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, "True", T::mBoolean), DbValue(int64_t{1}));
     EXPECT_EQ(TRetornoOperadorFiltro::FlagOperadorLike(F::mExato, "9000000000", T::mInt64),
               DbValue(int64_t{9000000000}));

@@ -50,6 +50,16 @@ std::string TOrvek_UpdateConfig::CNPJ() const
 bool TOrvek_UpdateConfig::SetCNPJ(const std::string& pValor)
 {
     if (pValor.empty()) {
+        // A stored value that cannot be restored (no usable key) reads as "":
+        // saving that "" back would wipe a CNPJ nobody asked to clear.
+        if (!FCNPJ.empty()) {
+            auto restaurado = TOrvekUtil::CriptografiaVerificada("D", FCNPJ);
+            if (!restaurado || restaurado->empty()) {
+                MsgErro = {"CNPJ não apagado: o valor guardado não pode ser restaurado" +
+                           (restaurado ? std::string() : ": " + restaurado.status().message())};
+                return false;
+            }
+        }
         FCNPJ.clear();
         return true;
     }

@@ -67,7 +67,9 @@ public:
     std::string CNPJ() const;
     // Stores the value scrambled ("" stays ""). False, with the reason in
     // MsgErro and the stored value unchanged, when it cannot be scrambled (no
-    // usable key, or a character the scramble cannot carry).
+    // usable key, or a character the scramble cannot carry), and for "" when
+    // the stored value cannot be restored (CNPJ() then reads "", and a
+    // read-then-save must not wipe it).
     bool SetCNPJ(const std::string& pValor);
     // The stored scrambled form, exactly as the file holds it.
     const std::string& CNPJArmazenado() const { return FCNPJ; }

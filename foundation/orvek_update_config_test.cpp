@@ -123,6 +123,15 @@ TEST_F(OrvekUpdateConfigTest, CnpjWithoutKeyIsRefusedNotLost)
     EXPECT_EQ(c.CNPJArmazenado(), before);
     ASSERT_TRUE(c.GravarIni());
     EXPECT_EQ(key("Geral", "CNPJ"), before);
+
+    // What a settings window does: show CNPJ() (unreadable, so "") and save it back.
+    TOrvek_UpdateConfig& lida = fresh();
+    EXPECT_EQ(lida.CNPJ(), "");
+    EXPECT_FALSE(lida.SetCNPJ(lida.CNPJ()));
+    ASSERT_EQ(lida.MsgErro.size(), 1u);
+    EXPECT_NE(lida.MsgErro[0].find("[Seguranca] Chave"), std::string::npos) << lida.MsgErro[0];
+    ASSERT_TRUE(lida.GravarIni());
+    EXPECT_EQ(key("Geral", "CNPJ"), before);
 }
 
 TEST_F(OrvekUpdateConfigTest, UnwritableFileReportsTheError)
@@ -211,9 +220,15 @@ TEST_F(OrvekUpdateConfigTest, FoundFoldersStayWhenALaterReadFindsNothing)
 
 TEST_F(OrvekUpdateConfigTest, ReleaseWithoutInstanceDoesNothing)
 {
+    // No instance: releasing makes none, so nothing reads or writes the file.
     TOrvek_UpdateConfig::ReleaseInstance();
     TOrvek_UpdateConfig::ReleaseInstance();
-    SUCCEED();
+    EXPECT_FALSE(fs::exists(ini()));
+    // Releasing an instance drops it: a held change is gone, the file is read anew.
+    TOrvek_UpdateConfig::GetInstance().SetTempo(45);
+    TOrvek_UpdateConfig::ReleaseInstance();
+    TOrvek_UpdateConfig::ReleaseInstance();
+    EXPECT_EQ(TOrvek_UpdateConfig::GetInstance().Tempo(), 30);
 }
 
 } // namespace

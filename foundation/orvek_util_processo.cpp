@@ -98,7 +98,7 @@ int32_t FinalizarProcesso(const std::string& ExeFileName)
     bool incluiProprio = false;
     int32_t resultado = 0;
     for (const ProcessEntry& p : listProcesses()) {
-        if (asciiUpper(fileNameOf(p.argv0)) != alvo && asciiUpper(fileNameOf(p.exePath)) != alvo)
+        if (asciiUpper(fileNameOf(p.image())) != alvo)
             continue;
         if (p.pid == proprio) {
             incluiProprio = true;   // ended last, or the others would live on

@@ -97,6 +97,7 @@ TEST(OrvekUtilProcessoTest, FinalizarProcessoEndsEveryMatchByFileName)
     ScopedRunningProgram um(root.root() / "a", "Finaliza_Teste.exe");
     ScopedRunningProgram dois(root.root() / "b", "Finaliza_Teste.exe");
     ScopedRunningProgram outro(root.root() / "a", "Outro_Teste.exe");
+    ScopedRunningProgram disfarcado(root.root() / "a", "Disfarcado_Teste", "Finaliza_Teste.exe");   // argv[0] only
 
     EXPECT_EQ(TOrvekUtil::FinalizarProcesso("Nenhum_Teste.exe"), 0);
     EXPECT_EQ(TOrvekUtil::FinalizarProcesso(um.path().string()), 0);             // a path matches nothing
@@ -107,6 +108,7 @@ TEST(OrvekUtilProcessoTest, FinalizarProcessoEndsEveryMatchByFileName)
     EXPECT_TRUE(um.waitUntilGone());
     EXPECT_TRUE(dois.waitUntilGone());
     EXPECT_TRUE(outro.running());
+    EXPECT_TRUE(disfarcado.running()) << "a process is named by its image, not by its argv[0]";
 }
 
 // Run only as the child of the test below, from a copy of this program named

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <random>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_texto.h"
 #include "foundation/versionamento_sistema.h"
+#include "platform/event_log.h"
 #include "platform/file_operations.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
@@ -67,7 +69,7 @@ std::string PastaDoMomento(DateTime pMomento, const std::string& pAlias)
 // Creates the entry's file under a name no other entry holds and writes it
 // whole. Empty when the folder or the file cannot be made; a partly written
 // file is removed again.
-std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo)
+std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo, std::string& pErro)
 {
     auto& ops = orvek::platform::fileOperations();
     // Every program of the kit writes into one tree; a name taken in the same
@@ -75,12 +77,16 @@ std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo)
     for (int tentativa = 0; tentativa < 1000; ++tentativa) {
         const std::string nome = PastaDoMomento(pMomento, "") + DataHoraNumerica(0, pMomento) + ".log";
         const auto nativo = orvek::platform::toNativePath(nome);
-        if (!nativo)
+        if (!nativo) {
+            pErro = "nome de log inválido \"" + nome + "\"";
             return {};
+        }
         auto arquivo = ops.createFile(*nativo, 0644);
         if (!arquivo) {
-            if (arquivo.status().code() != std::errc::file_exists)
+            if (arquivo.status().code() != std::errc::file_exists) {
+                pErro = arquivo.status().message();
                 return {};
+            }
             const std::string carimbo = DataHoraNumerica(0, pMomento);
             while (DataHoraNumerica(0, pMomento) == carimbo)
                 pMomento += kUmMilissegundo;
@@ -90,10 +96,63 @@ std::string GravarEntrada(DateTime pMomento, const std::string& pConteudo)
         const orvek::platform::Status fechado = arquivo.value()->close();
         if (gravado.ok() && fechado.ok())
             return nome;
+        pErro = !gravado.ok() ? gravado.message() : fechado.message();
         (void)ops.removeFile(*nativo);
         return {};
     }
+    pErro = "nenhum nome livre para a entrada de log";
     return {};
+}
+
+// A line as the log file keeps it: a control character other than the tab
+// (NUL, ESC, a lone CR from a server's text...) is written as "\xHH", so the
+// file holds text and nothing can pose as a line of its own.
+std::string LinhaSegura(const std::string& pLinha)
+{
+    static const char* kHex = "0123456789ABCDEF";
+    std::string saida;
+    for (const char c : pLinha) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 32 && c != '\t') || u == 127) {
+            saida += "\\x";
+            saida += kHex[u >> 4];
+            saida += kHex[u & 15];
+        } else {
+            saida += c;
+        }
+    }
+    return saida;
+}
+
+// The text as HTML shows it, letter for letter: a log line is text, never markup.
+std::string TextoHtml(const std::string& pTexto)
+{
+    std::string saida;
+    for (const char c : pTexto) {
+        switch (c) {
+        case '&': saida += "&amp;"; break;
+        case '<': saida += "&lt;"; break;
+        case '>': saida += "&gt;"; break;
+        case '"': saida += "&quot;"; break;
+        case '\'': saida += "&#39;"; break;
+        default: saida += c;
+        }
+    }
+    return saida;
+}
+
+// What the log could not keep goes where an administrator still looks: the
+// system log and the program's stderr (a terminal, or the journal of a unit).
+void RelatarAoSistema(const std::string& pTexto, orvek::platform::EventKind pTipo)
+{
+    std::string linha = pTexto;
+    for (char& c : linha)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    if (linha.size() > 2000)
+        linha = linha.substr(0, 2000) + "...";
+    orvek::platform::writeEventLog("", linha, pTipo);
+    std::cerr << linha << std::endl;
 }
 
 void AdicionarCabecalho(std::vector<std::string>& pLinhas, DateTime pMomento)
@@ -114,16 +173,26 @@ void TRoboLog::GerarLogErro(const std::string& pMsg, TTipoLog pAcao)
         const DateTime momento = Agora();
         std::vector<std::string> linhas;
         AdicionarCabecalho(linhas, momento);
-        for (std::string& linha : Linhas(pMsg))
-            linhas.push_back(std::move(linha));
+        for (const std::string& linha : Linhas(pMsg))
+            linhas.push_back(LinhaSegura(linha));
         std::string conteudo;
         for (const std::string& linha : linhas)
             conteudo += linha + "\r\n";
-        const std::string nome = GravarEntrada(momento, conteudo);
-        if (!nome.empty() && pAcao == TTipoLog::tmEnvioEmail)
-            (void)EnviarMailLog(nome, kAssuntoLog);
+        std::string erro;
+        const std::string nome = GravarEntrada(momento, conteudo, erro);
+        if (nome.empty()) {
+            RelatarAoSistema("entrada de log não gravada em \"" + std::string(kPastaLog) + "\" (" + erro + "): " + pMsg,
+                             orvek::platform::EventKind::kError);
+            return;
+        }
+        if (pAcao == TTipoLog::tmEnvioEmail && !EnviarMailLog(nome, kAssuntoLog))
+            RelatarAoSistema("o log \"" + nome + "\" não foi enviado por e-mail", orvek::platform::EventKind::kWarning);
+    } catch (const std::exception& e) {
+        // The log never fails its caller; what it could not keep is not lost.
+        RelatarAoSistema("entrada de log não gravada em \"" + std::string(kPastaLog) + "\" (" + e.what() + "): " + pMsg,
+                         orvek::platform::EventKind::kError);
     } catch (...) {
-        // The log never fails its caller.
+        RelatarAoSistema("entrada de log não gravada: " + pMsg, orvek::platform::EventKind::kError);
     }
 }
 
@@ -165,9 +234,10 @@ bool TRoboLog::EnviarMailLog(const std::string& pNomeLog, const std::string& pAs
         std::vector<std::string> corpo = Linhas(orvek::platform::decodeText(bytes).text);
         if (corpo.size() > 1 && corpo.back().empty())
             corpo.pop_back(); // the CR LF after the last line ends it, it adds none
-        email.Corpo = std::move(corpo);
+        for (const std::string& linha : corpo)
+            email.Corpo.push_back(TextoHtml(LinhaSegura(linha)));
         if (!orvek::platform::trimmed(ExtraTextoLogEmail).empty())
-            email.Corpo.push_back(ExtraTextoLogEmail);
+            email.Corpo.push_back(TextoHtml(LinhaSegura(ExtraTextoLogEmail)));
         email.Anexo.clear();
 
         SelecionarContaEmail(email);

@@ -24,12 +24,14 @@ public:
 
     // Writes one entry: a new file <yyyy>\<mm>\<18-digit stamp>.log (UTF-8, CR
     // LF after every line) holding the header of AddDadosLog and then pMsg
-    // (its own line breaks become CR LF lines). The file is created new: when
+    // (its own line breaks become CR LF lines; any other control character but
+    // the tab is written as "\xHH"). The file is created new: when
     // its name is taken (two entries in one millisecond) the next free
     // millisecond's name is used, so no entry replaces another. With
     // tmEnvioEmail the file is then mailed (EnviarMailLog), synchronously.
-    // Never raises and reports nothing: a folder that cannot be created or a
-    // file that cannot be written ends the entry silently, unmailed.
+    // Never raises. An entry that cannot be written (a folder that cannot be
+    // created, a full or read-only disk) goes, unmailed, to the system log
+    // and stderr with the reason; so does the name of a log whose mail failed.
     static void GerarLogErro(const std::string& pMsg, TTipoLog pAcao);
 
     // Appends the header lines, then pLocalArq, pSituacao in decimal and
@@ -52,7 +54,8 @@ public:
     // Mails the file pNomeLog (Windows-form or native path) with subject
     // pAssunto to [EmailLog] Destinatario of the deployment settings, through
     // one of the four log accounts chosen at random; the body is the file's
-    // lines and ExtraTextoLogEmail when it is not blank. False when the file
+    // lines and ExtraTextoLogEmail when it is not blank, each escaped as HTML
+    // text (& < > " ' as entities, control characters as "\xHH"). False when the file
     // does not exist or the send fails; an exception is logged (never mailed)
     // as "Ao EnviarMailLog ..." and gives False. Blocks for the SMTP dialogue.
     static bool EnviarMailLog(const std::string& pNomeLog, const std::string& pAssunto);

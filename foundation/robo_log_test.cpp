@@ -166,12 +166,36 @@ TEST_F(RoboLogTest, ExtraTextFollowsTheLinesWhenItIsNotBlank)
     }
 }
 
-TEST_F(RoboLogTest, FailedMailLeavesTheEntryAndNothingMore)
+TEST_F(RoboLogTest, OutsideTextCannotForgeLinesOrMarkup)
+{
+    // A server's text inside a message: a NUL, an escape sequence, a lone CR
+    // and markup. Line breaks of the message stay lines; nothing else passes raw.
+    const std::string mensagem = std::string("erro") + '\0' + "do servidor\x1B[31m\nlinha <b>x</b> & \"y\"";
+    ExtraTextoLogEmail = "<img src=x>";
+    TRoboLog::GerarLogErro(mensagem, TTipoLog::tmEnvioEmail);
+
+    const std::string arquivo = orvek::testing::readFile(Arquivos("2026\\12").at(0));
+    EXPECT_EQ(arquivo.find('\0'), std::string::npos);
+    EXPECT_EQ(arquivo.find('\x1B'), std::string::npos);
+    EXPECT_NE(arquivo.find("erro\\x00do servidor\\x1B[31m\r\nlinha <b>x</b> & \"y\"\r\n"), std::string::npos) << arquivo;
+
+    ASSERT_EQ(m_fake->sent.size(), 1u);
+    const std::string& corpo = m_fake->sent[0].message.htmlBody;
+    EXPECT_EQ(corpo.find('<'), std::string::npos) << corpo;
+    EXPECT_NE(corpo.find("linha &lt;b&gt;x&lt;/b&gt; &amp; &quot;y&quot;\r\n&lt;img src=x&gt;"), std::string::npos) << corpo;
+}
+
+TEST_F(RoboLogTest, FailedMailLeavesTheEntryAndALineForTheAdministrator)
 {
     m_fake->answer = orvek::platform::Status::error("falha no envio: recusado");
+    ::testing::internal::CaptureStderr();
     TRoboLog::GerarLogErro("x", TTipoLog::tmEnvioEmail);
+    const std::string erro = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(m_fake->sent.size(), 1u);
-    EXPECT_EQ(Arquivos("2026\\12").size(), 1u);
+    const auto arquivos = Arquivos("2026\\12");
+    ASSERT_EQ(arquivos.size(), 1u);
+    EXPECT_NE(erro.find(arquivos.front().filename().string()), std::string::npos) << erro;
+    EXPECT_NE(erro.find("não foi enviado por e-mail"), std::string::npos) << erro;
 }
 
 TEST_F(RoboLogTest, MissingMailSettingIsLoggedOnceAndNeverMailed)
@@ -195,20 +219,28 @@ TEST_F(RoboLogTest, MailOfAFileThatIsGoneSendsNothing)
     EXPECT_TRUE(m_fake->sent.empty());
 }
 
-TEST_F(RoboLogTest, FolderOrDiskFailuresEndTheEntrySilently)
+TEST_F(RoboLogTest, AnEntryTheDiskRefusesGoesToStderrWithItsReason)
 {
     {
         // The log root is a file: no folder can be made below it.
         m_root.writeFile("C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update", "");
-        TRoboLog::GerarLogErro("x", TTipoLog::tmEnvioEmail);
+        ::testing::internal::CaptureStderr();
+        TRoboLog::GerarLogErro("a pasta some\r\nlinha 2", TTipoLog::tmEnvioEmail);
+        const std::string erro = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(erro.find("entrada de log não gravada em \"C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update\\\""),
+                  std::string::npos) << erro;
+        EXPECT_NE(erro.find("a pasta some  linha 2\n"), std::string::npos) << "one line, the entry's text kept: " << erro;
         EXPECT_THROW(TRoboLog::GetNomeArqLog(""), std::runtime_error);
         fs::remove(m_root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update"));
     }
     {
         orvek::testing::FailingFileOperations disco;
         disco.failWritesAfter(20, "LogOrvek_Update");
-        TRoboLog::GerarLogErro("x", TTipoLog::tmEnvioEmail);
+        ::testing::internal::CaptureStderr();
+        TRoboLog::GerarLogErro("disco cheio", TTipoLog::tmEnvioEmail);
+        const std::string erro = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(Arquivos("2026\\12").empty()) << "a half-written entry is removed";
+        EXPECT_NE(erro.find("disco cheio"), std::string::npos) << erro;
     }
     EXPECT_TRUE(m_fake->sent.empty());
 }

@@ -49,9 +49,13 @@ long long InteiroDoTexto(const std::string& pTexto)
     const size_t digitos = i;
     long long valor = 0;
     bool estourou = false;
+    // Once past the 32-bit range the value is no longer grown: any count of
+    // digits then stays an out-of-range error, never an overflow.
     for (; i < pTexto.size() && TOrvekUtil::CharIsNum(pTexto[i]); ++i) {
-        valor = valor * 10 + (pTexto[i] - '0');
-        estourou = estourou || valor > 2147483648LL;
+        if (!estourou) {
+            valor = valor * 10 + (pTexto[i] - '0');
+            estourou = valor > 2147483648LL;
+        }
     }
     if (i == digitos || i != pTexto.size() || estourou)
         throw EConvertError("'" + pTexto + "' não é um valor inteiro válido");

@@ -46,7 +46,9 @@ TEST(VeltraUtilTest, RetornarNomeCadFilNamesTheBranchFile)
         SCOPED_TRACE(c.nome);
         EXPECT_EQ(TVeltraUtil::RetornarNomeCadFil(c.app, c.filial), c.esperado);
     }
-    for (const char* ruim : {"", "abc", "1a", "1.5", "99999999999"}) {
+    const std::string milDigitos(1000, '9');
+    for (const std::string ruim : {"", "abc", "1a", "1.5", "99999999999", "99999999999999999999",
+                                   "-99999999999999999999", milDigitos.c_str()}) {
         SCOPED_TRACE(ruim);
         EXPECT_THROW(TVeltraUtil::RetornarNomeCadFil(TAppEmUso::tmVeltra, ruim), EConvertError);
     }

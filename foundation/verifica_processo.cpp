@@ -42,7 +42,7 @@ bool TVerificaProcesso::Existe(const std::string& nomeExe)
         return false;
     bool achou = false;
     for (const auto& processo : orvek::platform::listProcesses()) {
-        if (campoConfere(processo.argv0, nomeExe) || campoConfere(processo.exePath, nomeExe))
+        if (campoConfere(processo.image(), nomeExe))
             achou = true;   // the walk runs to the end, as the snapshot walk did
     }
     return achou;

@@ -5,10 +5,11 @@
 
 class TVerificaProcesso {
 public:
-    // True when at least one running process matches nomeExe. A process has
-    // two names: its first argument and the file its exe link points to. It
-    // matches when the file-name part of either equals nomeExe, or when either
-    // whole field equals it (a native path, or the Windows form of that path
+    // True when at least one running process matches nomeExe. A process is
+    // named by its image, the file its exe link points to (its first argument
+    // only where the link cannot be read, as any starter may set that). It
+    // matches when the file-name part of that name equals nomeExe, or when the
+    // whole name equals it (a native path, or the Windows form of that path
     // under ORVEK_ROOT). Comparisons ignore the case of ASCII letters only; a
     // name without its extension, or a mere suffix of a path, does not match.
     // False when nothing matches or the process list cannot be read. Reads /proc.

@@ -59,6 +59,23 @@ TEST(VerificaProcessoTest, SeveralCopiesAndAReplacedFileStillCount)
     EXPECT_TRUE(TVerificaProcesso::Existe("OrvekUpdateService.exe"));
 }
 
+TEST(VerificaProcessoTest, AFirstArgumentThatIsNotTheImageDoesNotCount)
+{
+    // Any local user can start a program under the updater's name; only the
+    // file that runs names the process.
+    orvek::testing::ScopedOrvekRoot root(false);
+    orvek::testing::ProcessNameLock lock("Orvek_Update.exe");
+    const fs::path pasta = root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\");
+    ScopedRunningProgram falso(root.root() / "tmp", "dorminhoco_teste", (pasta / "Orvek_Update.exe").string());
+    ASSERT_TRUE(falso.running());
+    for (const std::string& nome : {std::string("Orvek_Update.exe"), (pasta / "Orvek_Update.exe").string(),
+                                    std::string("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Update.exe")}) {
+        SCOPED_TRACE(nome);
+        EXPECT_FALSE(TVerificaProcesso::Existe(nome));
+    }
+    EXPECT_TRUE(TVerificaProcesso::Existe("dorminhoco_teste"));
+}
+
 TEST(VerificaProcessoTest, AnEndedProgramNoLongerCounts)
 {
     orvek::testing::ScopedOrvekRoot root(false);

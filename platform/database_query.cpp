@@ -70,4 +70,13 @@ FieldValue DatabaseQuery::fieldByName(std::string_view name) const
     throw DatabaseError("Campo '" + std::string(name) + "' não encontrado");
 }
 
+FieldValue DatabaseQuery::fieldAt(size_t index) const
+{
+    if (index >= m_result.columns.size())
+        throw DatabaseError("Campo " + std::to_string(index) + " não encontrado");
+    if (eof())
+        return FieldValue(std::monostate{});
+    return FieldValue(m_result.rows[m_row][index]);
+}
+
 } // namespace orvek::platform

@@ -73,6 +73,8 @@ public:
     // The field of the current row; a name the text did not select throws.
     FieldValue fieldByName(std::string_view name) const;
     bool hasField(std::string_view name) const;
+    // The field at a select position of the current row; past the last throws.
+    FieldValue fieldAt(size_t index) const;
 
 private:
     DatabaseConnection* m_connection;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/connection_params.h"
+#include "platform/number_text.h"
 
 namespace orvek::platform {
 namespace {
@@ -28,13 +29,15 @@ bool parseDouble(std::string_view text, double& out)
     for (char& c : s)
         if (c == ',')
             c = '.';
-    if (s.empty())
+    // Blanks around the number, as the database drivers leave them.
+    const size_t inicio = s.find_first_not_of(" \t\r\n");
+    const size_t fim = s.find_last_not_of(' ');
+    if (inicio == std::string::npos)
         return false;
-    char* end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    while (end && *end == ' ')
-        ++end;
-    return end && *end == '\0';
+    const auto value = tryStrToFloat(std::string_view(s).substr(inicio, fim + 1 - inicio));
+    if (value)
+        out = *value;
+    return value.has_value();
 }
 
 [[noreturn]] void conversionError(const std::string& text, const char* kind)
@@ -125,12 +128,7 @@ std::string valueAsString(const DbValue& v)
     struct Visitor {
         std::string operator()(std::monostate) const { return {}; }
         std::string operator()(int64_t i) const { return std::to_string(i); }
-        std::string operator()(double d) const
-        {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.15g", d);
-            return buf;
-        }
+        std::string operator()(double d) const { return floatToText(d); }
         std::string operator()(const std::string& s) const { return s; }
         std::string operator()(Timestamp t) const { return formatTimestamp(t.value); }
     };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/scoped_comma_locale.h"
+
 namespace {
 using namespace orvek::platform;
 
@@ -29,6 +31,16 @@ TEST(DatabaseValueTest, TextConvertsOrNamesTheValue)
     } catch (const DatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("'12a'"), std::string::npos) << e.what();
     }
+}
+
+TEST(DatabaseValueTest, FloatsIgnoreTheProcessLocale)
+{
+    orvek::testing::ScopedCommaLocale brasil;
+    ASSERT_TRUE(brasil.active()) << brasil.why();
+    EXPECT_EQ(valueAsDouble(DbValue(std::string("1.5"))), 1.5);
+    EXPECT_EQ(valueAsDouble(DbValue(std::string(" 2,25 "))), 2.25);
+    EXPECT_EQ(valueAsString(DbValue(1.5)), "1.5");
+    EXPECT_THROW((void)valueAsDouble(DbValue(std::string("1.5.1"))), DatabaseError);
 }
 
 TEST(DatabaseValueTest, TimestampTextRoundTrips)

@@ -2,9 +2,10 @@
 #include "platform/date_time.h"
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <ctime>
+
+#include "platform/text_case.h"
 
 namespace orvek::platform {
 namespace {
@@ -148,13 +149,13 @@ std::string formatDateTime(std::string_view fmt, DateTime value)
     size_t i = 0;
     auto count = [&](char c) {
         size_t n = 0;
-        while (i + n < fmt.size() && std::tolower(static_cast<unsigned char>(fmt[i + n])) == c)
+        while (i + n < fmt.size() && asciiLower(fmt[i + n]) == c)
             ++n;
         return n;
     };
     while (i < fmt.size()) {
         const char raw = fmt[i];
-        const char c = char(std::tolower(static_cast<unsigned char>(raw)));
+        const char c = asciiLower(raw);
         if (raw == '\'' || raw == '"') {
             const size_t close = fmt.find(raw, i + 1);
             const size_t end = close == std::string_view::npos ? fmt.size() : close;
@@ -262,12 +263,15 @@ std::string dateTimeToStr(DateTime value)
 
 namespace {
 
+// The C locale's white space, whatever the process locale holds.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
 // Reads up to `maxDigits` digits; false when none.
 bool readNumber(std::string_view s, size_t& i, int maxDigits, int& out)
 {
     int digits = 0;
     out = 0;
-    while (i < s.size() && digits < maxDigits && std::isdigit(static_cast<unsigned char>(s[i]))) {
+    while (i < s.size() && digits < maxDigits && (s[i] >= '0' && s[i] <= '9')) {
         out = out * 10 + (s[i] - '0');
         ++i;
         ++digits;
@@ -277,9 +281,9 @@ bool readNumber(std::string_view s, size_t& i, int maxDigits, int& out)
 
 std::string_view trimBlanks(std::string_view s)
 {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+    while (!s.empty() && isBlank(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+    while (!s.empty() && isBlank(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -309,9 +313,9 @@ std::optional<DateTime> parse(std::string_view text, bool allowTime)
         p.year = year;
     }
     if (i < text.size()) {
-        if (!allowTime || !std::isspace(static_cast<unsigned char>(text[i])))
+        if (!allowTime || !isBlank(text[i]))
             return std::nullopt;
-        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        while (i < text.size() && isBlank(text[i]))
             ++i;
         if (!readNumber(text, i, 2, p.hour) || i >= text.size() || text[i++] != kTimeSeparator)
             return std::nullopt;

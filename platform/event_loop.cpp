@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "platform/stop_request.h"
+
 namespace orvek::platform {
 namespace {
 
@@ -54,6 +56,7 @@ public:
 // The self-pipe. The asynchronous handler may only touch these.
 int gPipe[2] = {-1, -1};
 volatile sig_atomic_t gPending[NSIG] = {};
+volatile sig_atomic_t gRaisesStop[NSIG] = {};
 std::map<int, struct sigaction> gPrevious;
 
 extern "C" void onSignal(int signo)
@@ -61,6 +64,9 @@ extern "C" void onSignal(int signo)
     const int saved = errno;
     if (signo > 0 && signo < NSIG)
         gPending[signo] = 1;
+    // Work running in a handler right now (a transfer) sees the stop at once.
+    if (signo > 0 && signo < NSIG && gRaisesStop[signo])
+        requestStop();
     // A full pipe already holds a wake-up; the pending mark is what counts,
     // so a storm of signals loses none of their kinds.
     const char byte = 1;
@@ -123,6 +129,7 @@ EventLoop::~EventLoop()
         if (it != gPrevious.end())
             ::sigaction(s, &it->second, nullptr);
         gPending[s] = 0;
+        gRaisesStop[s] = 0;
     }
     gPrevious.clear();
     ::close(gPipe[0]);
@@ -130,7 +137,8 @@ EventLoop::~EventLoop()
     gPipe[0] = gPipe[1] = -1;
 }
 
-Status EventLoop::watchSignals(const std::vector<int>& signals, std::function<void(int)> handler)
+Status EventLoop::watchSignals(const std::vector<int>& signals, std::function<void(int)> handler,
+                               const std::vector<int>& stopSignals)
 {
     if (m_watching || gPipe[0] >= 0)
         return Status::error("outro laço de eventos já recebe os sinais deste processo");
@@ -149,6 +157,7 @@ Status EventLoop::watchSignals(const std::vector<int>& signals, std::function<vo
         sa.sa_flags = SA_RESTART;
         struct sigaction old {};
         gPending[s] = 0;
+        gRaisesStop[s] = std::find(stopSignals.begin(), stopSignals.end(), s) != stopSignals.end() ? 1 : 0;
         if (::sigaction(s, &sa, &old) != 0) {
             const int err = errno;
             return Status::error("sigaction(" + std::to_string(s) + "): " + ::strerror(err),

@@ -79,7 +79,10 @@ public:
     // burst (many deliveries of one signal between two passes count as one).
     // The previous dispositions come back when the loop is destroyed. Fails when
     // another loop already watches signals or the pipe cannot be made.
-    Status watchSignals(const std::vector<int>& signals, std::function<void(int)> handler);
+    // Those of `signals` also in `stopSignals` raise the process's stop request
+    // (stop_request.h) the moment they arrive, before the loop sees them.
+    Status watchSignals(const std::vector<int>& signals, std::function<void(int)> handler,
+                        const std::vector<int>& stopSignals = {});
 
     // Runs until quit() (or until nothing could ever happen, as processOnce).
     void run();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -89,6 +90,14 @@ int renameNoReplace(const fs::path& from, const fs::path& to)
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// A file without any write bit is read-only, and, as on Windows, is neither
+// deleted nor replaced (unlink and rename would not ask).
+bool isReadOnlyFile(const fs::path& file)
+{
+    struct stat st;
+    return ::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 FileOperations g_system;
 FileOperations* g_current = &g_system;
 
@@ -163,6 +172,8 @@ Status FileOperations::moveFile(const fs::path& from, const fs::path& to)
 
 Status FileOperations::replaceFile(const fs::path& from, const fs::path& to)
 {
+    if (isReadOnlyFile(to))
+        return systemError("não foi possível substituir o arquivo somente leitura", to, EACCES);
     if (::rename(from.c_str(), to.c_str()) != 0)
         return systemError("não foi possível substituir", to, errno);
     return {};
@@ -170,6 +181,8 @@ Status FileOperations::replaceFile(const fs::path& from, const fs::path& to)
 
 Status FileOperations::removeFile(const fs::path& file)
 {
+    if (isReadOnlyFile(file))
+        return systemError("não foi possível apagar o arquivo somente leitura", file, EACCES);
     if (::unlink(file.c_str()) != 0)
         return systemError("não foi possível apagar", file, errno);
     return {};
@@ -210,6 +223,14 @@ Status FileOperations::setMode(const fs::path& path, unsigned mode)
     return {};
 }
 
+Result<std::uint64_t> FileOperations::availableSpace(const fs::path& path)
+{
+    struct statvfs vfs;
+    if (::statvfs(path.c_str(), &vfs) != 0)
+        return systemError("não foi possível ler o espaço livre de", path, errno);
+    return std::uint64_t(vfs.f_bavail) * std::uint64_t(vfs.f_frsize);
+}
+
 Status FileOperations::setModificationTime(const fs::path& path, std::chrono::system_clock::time_point when)
 {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
@@ -222,6 +243,20 @@ Status FileOperations::setModificationTime(const fs::path& path, std::chrono::sy
     }
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         return systemError("não foi possível mudar a data de", path, errno);
+    return {};
+}
+
+Status FileOperations::syncPath(const fs::path& path)
+{
+    // O_RDONLY opens folders too; fsync on a folder makes its renames durable.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return systemError("não foi possível abrir", path, errno);
+    const int result = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (result != 0 && err != EINVAL) // EINVAL: a file system that cannot sync
+        return systemError("não foi possível gravar no disco", path, err);
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 
@@ -37,9 +38,11 @@ public:
     virtual Status moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
     // Renames `from` over `to`, replacing it in one step (both in one folder).
+    // A read-only `to` (no write bit at all) is refused, as on Windows.
     virtual Status replaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
-    // Deletes one file (not a folder).
+    // Deletes one file (not a folder). A read-only file (no write bit at all)
+    // is refused, as on Windows: a caller whose rule allows it clears the mode first.
     virtual Status removeFile(const std::filesystem::path& file);
 
     // Deletes a folder with everything below it; links are removed, never followed.
@@ -54,8 +57,15 @@ public:
     // Sets the permission bits.
     virtual Status setMode(const std::filesystem::path& path, unsigned mode);
 
+    // The bytes an unprivileged writer may still put on the file system of `path`.
+    virtual Result<std::uint64_t> availableSpace(const std::filesystem::path& path);
+
     // Sets the access and modification times.
     virtual Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when);
+
+    // Makes a file's content, or a folder's list of names, durable (fsync):
+    // after it returns, a power loss keeps what was written or renamed.
+    virtual Status syncPath(const std::filesystem::path& path);
 
     // The pause between retries (a test passes it by).
     virtual void pause(std::chrono::milliseconds duration);

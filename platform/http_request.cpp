@@ -4,9 +4,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <mutex>
+
+#include "platform/stop_request.h"
+#include "platform/text_case.h"
 
 namespace orvek::platform {
 namespace {
@@ -44,14 +46,17 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+// libcurl calls this often while bytes move and about once a second when
+// none do; a non-zero answer aborts the transfer.
+int onProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return stopRequested() ? 1 : 0; }
+
 bool hasHttpScheme(const std::string& url)
 {
     const auto colon = url.find("://");
     if (colon == std::string::npos)
         return false;
     std::string scheme = url.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    scheme = asciiLower(std::move(scheme));
     return scheme == "http" || scheme == "https";
 }
 
@@ -115,8 +120,10 @@ Result<HttpResponse> httpPost(const HttpPost& request)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.limits.connectMs);
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.limits.totalMs);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.limits.minBytesPerSecond);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, request.limits.stallSeconds);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile.empty()) {
@@ -132,6 +139,8 @@ Result<HttpResponse> httpPost(const HttpPost& request)
     if (receiver.overCap)
         return Status::error("resposta de \"" + where + "\" maior que o limite de " +
                              std::to_string(request.limits.maxResponseBytes) + " bytes");
+    if (rc == CURLE_ABORTED_BY_CALLBACK && stopRequested())
+        return Status::error("requisição a \"" + where + "\" interrompida: parada solicitada");
     if (rc != CURLE_OK) {
         // curl's texts name host and cause, never the headers or the body.
         const std::string cause = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(rc);

@@ -14,7 +14,8 @@ namespace orvek::platform {
 struct HttpLimits {
     long connectMs = 15000;         // connect time-out (name resolution included)
     long totalMs = 120000;          // the whole exchange must end within this
-    long stallSeconds = 60;         // fails when no byte moves for this long
+    long stallSeconds = 60;         // fails when fewer than minBytesPerSecond move over this long
+    long minBytesPerSecond = 1024;
     std::size_t maxResponseBytes = 8u * 1024u * 1024u;  // a longer body fails
 };
 
@@ -38,8 +39,9 @@ struct HttpResponse {
 // Any HTTP status is a response; a failure is an error status whose message
 // names the address (without user information or query) and the cause:
 // refused, time-out, certificate, a body over the cap, a scheme other than
-// http/https. Header values and the body never appear in a message.
-// Blocks for at most about limits.totalMs.
+// http/https, a stop request (stop_request.h) raised during the exchange.
+// Header values and the body never appear in a message. Blocks for at most
+// about limits.totalMs, and for about a second once a stop is requested.
 Result<HttpResponse> httpPost(const HttpPost& request);
 
 // The address as it may appear in a message: scheme, host, port and path,

@@ -1,8 +1,14 @@
 // Tests of the HTTP request layer's guards: what may reach the wire and what
-// an error text may show.
+// an error text may show, and that a stop request ends an exchange.
 #include "platform/http_request.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/stop_request.h"
+#include "testing/http_test_server.h"
 
 namespace {
 
@@ -44,6 +50,26 @@ TEST(HttpRequestTest, RefusesOtherSchemesAndHeaderInjectionBeforeSending)
     const auto r = httpPost(p);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.status().message().find("segredo"), std::string::npos) << r.status();
+}
+
+TEST(HttpRequestTest, AStopRequestEndsAnExchangeInProgress)
+{
+    orvek::testing::HttpTestServer server("/nonexistent");   // serves only the route
+    server.addTrickle("/lento", 100000, 3);
+    std::thread stopper([&] {
+        while (server.requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        orvek::platform::requestStop();
+    });
+    HttpPost p;
+    p.url = server.url("/lento");
+    p.limits.totalMs = 600000;   // nothing but the stop ends the trickle
+    p.limits.stallSeconds = 600;
+    const auto r = httpPost(p);
+    stopper.join();
+    orvek::platform::resetStopRequest();
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.status().message().find("interrompida: parada solicitada"), std::string::npos) << r.status();
 }
 
 } // namespace

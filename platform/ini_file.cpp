@@ -2,13 +2,16 @@
 #include "platform/ini_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/text_case.h"
 #include "platform/text_codec.h"
@@ -185,6 +188,65 @@ Status save(const fs::path& file, const IniDocument& doc)
     return {};
 }
 
+// Writers of one file take turns: each read-modify-write holds an exclusive
+// flock on "<file>.lock" beside it, across processes. Readers take no lock; the
+// rename in save() shows them the old or the new file whole. The lock file
+// stays (removing it would let two writers lock two different files); it gets
+// the file's owner and group bits only, so a user who may merely read the file
+// cannot hold its writers back.
+class WriteLock {
+public:
+    explicit WriteLock(const fs::path& file) : m_path(file.string() + ".lock")
+    {
+        mode_t mode = 0600;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0)
+            mode = (st.st_mode & 0660) | 0600;
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (m_fd < 0) {
+            fail(errno);
+            return;
+        }
+        // Bounded: a writer holds the lock for one rewrite of a small file.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                fail(errno);
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                fail(EWOULDBLOCK);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~WriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);   // releases the flock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    const Status& status() const { return m_status; }
+
+private:
+    void fail(int err)
+    {
+        m_status = Status::error("não foi possível bloquear \"" + m_path.string() + "\" para gravar: " +
+                                     std::strerror(err),
+                                 std::error_code(err, std::generic_category()));
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    fs::path m_path;
+    int m_fd = -1;
+    Status m_status;
+};
+
 // The line before which a new key of the section goes: after its last entry
 // (comments and blank lines that trail the section stay behind it).
 size_t insertionPoint(const IniDocument& doc, const SectionSpan& span)
@@ -308,6 +370,9 @@ Status iniWriteString(const fs::path& file, std::string_view section, std::strin
 {
     if (!validEntry(section, key, value))
         return invalidValue(file, section, key);
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
     IniDocument doc = load(file);
     setValue(doc, section, key, value);
     return save(file, doc);
@@ -318,6 +383,9 @@ Status iniWriteStrings(const fs::path& file, const std::vector<IniEntry>& entrie
     for (const IniEntry& e : entries)
         if (!validEntry(e.section, e.key, e.value))
             return invalidValue(file, e.section, e.key);
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
     IniDocument doc = load(file);
     for (const IniEntry& e : entries)
         setValue(doc, e.section, e.key, e.value);
@@ -326,6 +394,12 @@ Status iniWriteStrings(const fs::path& file, const std::vector<IniEntry>& entrie
 
 Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_view key)
 {
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return {};   // nothing to delete, and no lock file left behind
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
     IniDocument doc = load(file);
     auto span = findSection(doc, section);
     if (!span)
@@ -343,6 +417,12 @@ Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_
 
 Status iniDeleteSection(const fs::path& file, std::string_view section)
 {
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return {};   // nothing to delete, and no lock file left behind
+    const WriteLock lock(file);
+    if (!lock.status().ok())
+        return lock.status();
     IniDocument doc = load(file);
     auto span = findSection(doc, section);
     if (!span)

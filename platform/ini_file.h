@@ -26,7 +26,10 @@ namespace orvek::platform {
 // its encoding, line ends and mode. A new file is UTF-8 with CRLF line ends. The
 // file is created when missing, its folder is not. The new contents go to a
 // temporary file that is renamed over the old one, so readers never see a torn
-// file.
+// file. Each write holds an exclusive lock on "<file>.lock" (created beside the
+// file, kept there) from its read to its rename, so writers in several
+// processes never lose each other's keys; a write waits at most about 10 s
+// for the lock and fails naming the lock file.
 
 // The value of [section] key, or nullopt when the file, section or key is missing.
 std::optional<std::string> iniReadValue(const std::filesystem::path& file, std::string_view section,

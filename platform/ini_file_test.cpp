@@ -2,11 +2,16 @@
 #include "platform/ini_file.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "testing/scoped_orvek_root.h"
 
@@ -151,10 +156,60 @@ TEST_F(IniFileTest, KeepsTheFileModeAndLeavesNoTemporary)
     struct stat st {};
     ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    size_t entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(m_root.root()))
-        ++entries;
-    EXPECT_EQ(entries, 1u);
+    std::set<std::string> names;
+    for (auto& e : fs::directory_iterator(m_root.root()))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.ini", "a.ini.lock"}));
+    // Only who may write the file may hold its writers back.
+    ASSERT_EQ(::stat((m_root.root() / "a.ini.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(IniFileTest, TwoProcessesWritingOneFileKeepEachOthersKeys)
+{
+    write("[A]\nantes=1\n");
+    constexpr int kKeys = 60;
+    std::vector<pid_t> writers;
+    for (const char* prefix : {"p", "q"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 0; i < kKeys; ++i)
+                failed += iniWriteString(m_file, "A", prefix + std::to_string(i), "v").ok() ? 0 : 1;
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed in process " << pid;
+    }
+    const std::vector<std::string> keys = iniKeyNames(m_file, "A");
+    EXPECT_EQ(keys.size(), 1u + 2u * kKeys);
+    for (const char* prefix : {"p", "q"})
+        for (int i = 0; i < kKeys; ++i)
+            EXPECT_TRUE(iniReadValue(m_file, "A", prefix + std::to_string(i))) << prefix << i << " was lost";
+}
+
+TEST_F(IniFileTest, ALockFileThatIsALinkFailsTheWriteAndNamesIt)
+{
+    write("[A]\nx=1\n");
+    const fs::path elsewhere = m_root.root() / "outro";
+    fs::create_symlink(elsewhere, m_root.root() / "a.ini.lock");
+    const Status s = iniWriteString(m_file, "A", "x", "2");
+    EXPECT_FALSE(s.ok());
+    EXPECT_NE(s.message().find("a.ini.lock"), std::string::npos) << s;
+    EXPECT_FALSE(fs::exists(elsewhere));
+    EXPECT_EQ(iniReadValue(m_file, "A", "x"), "1");
+}
+
+TEST_F(IniFileTest, DeletingFromAMissingFileLeavesNothingBehind)
+{
+    EXPECT_TRUE(iniDeleteKey(m_file, "A", "x").ok());
+    EXPECT_TRUE(iniDeleteSection(m_file, "A").ok());
+    EXPECT_TRUE(fs::is_empty(m_root.root()));
 }
 
 } // namespace

@@ -11,9 +11,10 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -35,15 +36,18 @@ std::string upperAscii(std::string text)
     return text;
 }
 
-bool isSerial(const std::string& text)
+int hexValue(char c)
 {
-    if (text.size() != 8)
-        return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    return true;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
+
+bool isSerial(const std::string& text) { return isVolumeSerialText(text); }
 
 std::string firstLine(const fs::path& file)
 {
@@ -63,14 +67,12 @@ std::string addressText(const in_addr& address)
     return text;
 }
 
-// The first 8 hexadecimal digits of the OS install's machine id.
+// The kit's id of the OS install's machine id.
 std::optional<std::string> serialFromMachineId()
 {
-    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        const std::string id = firstLine(file);
-        if (id.size() >= 8 && isSerial(id.substr(0, 8)))
-            return upperAscii(id.substr(0, 8));
-    }
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (auto serial = serialForMachineId(firstLine(file)))
+            return serial;
     return std::nullopt;
 }
 
@@ -107,6 +109,43 @@ bool keepSerial(const fs::path& target, const std::string& serial)
 }
 
 } // namespace
+
+bool isVolumeSerialText(std::string_view text)
+{
+    if (text.size() != 8)
+        return false;
+    for (char c : text)
+        if (hexValue(c) < 0)
+            return false;
+    return true;
+}
+
+std::optional<std::string> serialForMachineId(std::string_view machineId)
+{
+    // A fixed application id of this kit (a random 128-bit value chosen once).
+    static const unsigned char kAppId[16] = {0xb7, 0xe2, 0x35, 0x11, 0xdc, 0x54, 0x4e, 0x5d,
+                                             0xb8, 0x20, 0x23, 0xa4, 0x9f, 0x2c, 0x90, 0xf0};
+    if (machineId.size() != 32)
+        return std::nullopt;
+    unsigned char key[16];
+    for (size_t i = 0; i < 16; ++i) {
+        const int high = hexValue(machineId[2 * i]), low = hexValue(machineId[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        key[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (::HMAC(EVP_sha256(), key, sizeof key, kAppId, sizeof kAppId, mac, &length) == nullptr || length < 4)
+        return std::nullopt;
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < 4; ++i) {
+        out += kHex[mac[i] >> 4];
+        out += kHex[mac[i] & 15];
+    }
+    return out;
+}
 
 std::optional<std::string> computerName()
 {

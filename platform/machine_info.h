@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvek::platform {
@@ -26,12 +27,22 @@ std::optional<std::string> userName();
 std::vector<std::string> localIpv4Addresses();
 
 // The station's volume serial: 8 upper-case hexadecimal digits that stay the
-// same for the life of the install. The first call derives it (the first 8
-// hexadecimal digits of /etc/machine-id, or a random value when that file is
+// same for the life of the install. The first call derives it
+// (serialForMachineId of /etc/machine-id, or a random value when that file is
 // missing or malformed) and keeps it in $ORVEK_ROOT/C/.volume-serial, which every
 // later call reads. When that file cannot be written the machine-id value is
 // given without keeping it; nullopt when there is neither.
 std::optional<std::string> volumeSerial();
+
+// The kit's own id of a machine, from its 32-hex-digit machine id: the first 8
+// hexadecimal digits (upper case) of HMAC-SHA256 keyed by the id's 16 bytes
+// over the kit's fixed application id, so the machine id itself never leaves
+// the station and other programs' ids of it cannot be linked to this one.
+// nullopt for a text that is not 32 hexadecimal digits. Does no IO.
+std::optional<std::string> serialForMachineId(std::string_view machineId);
+
+// True for exactly 8 hexadecimal digits (either case). Does no IO.
+bool isVolumeSerialText(std::string_view text);
 
 // Product name, version and build of the operating system: PRETTY_NAME and
 // VERSION_ID of /etc/os-release (or /usr/lib/os-release) and the kernel release

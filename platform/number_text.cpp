@@ -1,6 +1,7 @@
 // Whole numbers from text: see number_text.h.
 #include "platform/number_text.h"
 
+#include <charconv>
 #include <limits>
 
 namespace orvek::platform {
@@ -57,6 +58,30 @@ std::optional<int32_t> tryStrToInt(std::string_view text)
     if (!v || *v < std::numeric_limits<int32_t>::min() || *v > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     return int32_t(*v);
+}
+
+std::optional<double> tryStrToFloat(std::string_view text)
+{
+    // from_chars takes a "-" but no "+"; it never consults the locale.
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '+' || text.front() == '-')
+        return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::string floatToText(double value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 } // namespace orvek::platform

@@ -110,7 +110,9 @@ private:
             break;
         case kFloat4Oid:
         case kFloat8Oid:
-            return std::strtod(text.c_str(), nullptr);
+            if (auto v = tryStrToFloat(text))
+                return *v;
+            break;
         default:
             break;
         }

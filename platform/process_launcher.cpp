@@ -196,6 +196,37 @@ Result<int> runAndWait(const std::vector<std::string>& argv)
     return waitForExit(static_cast<pid_t>(*pid));
 }
 
+Result<int> runAndWaitFor(const std::vector<std::string>& argv, std::chrono::milliseconds limit)
+{
+    Result<int> pid = spawn(argv, false);
+    if (!pid)
+        return pid;
+    const pid_t child = static_cast<pid_t>(*pid);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            if (WIFEXITED(status))
+                return WEXITSTATUS(status);
+            if (WIFSIGNALED(status))
+                return 128 + WTERMSIG(status);
+            return -1;
+        }
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            waitForExit(child);
+            std::error_code code(ETIMEDOUT, std::generic_category());
+            return Status::error("\"" + argv[0] + "\" não terminou em " + std::to_string(limit.count()) +
+                                     " ms e foi encerrado",
+                                 code);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 Result<int> startDetached(const std::vector<std::string>& argv)
 {
     Result<int> pid = spawn(argv, true);

@@ -1,6 +1,7 @@
 // Starting programs: argument vectors through posix_spawn, never a shell.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,11 @@ bool isExecutableFile(const std::string& path);
 // blocks until it ends. Returns its exit status (128 + signal when it was
 // killed), or a failure carrying errno when it could not be started.
 Result<int> runAndWait(const std::vector<std::string>& argv);
+
+// As runAndWait, but waits at most `limit`: a program still running then is
+// killed (SIGKILL) and reaped, and the result is a failure carrying ETIMEDOUT
+// that names it. Checks every 10 ms.
+Result<int> runAndWaitFor(const std::vector<std::string>& argv, std::chrono::milliseconds limit);
 
 // Starts argv detached: a new session, standard input from /dev/null, the
 // same descriptor closing. Returns once the program has been started (a

@@ -2,6 +2,7 @@
 #include "platform/process_launcher.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,27 @@ TEST(ProcessLauncherTest, RunAndWaitGivesTheExitStatus)
     auto denied = runAndWait({"C:\\bin\\nao_executavel"});
     ASSERT_FALSE(denied.ok());
     EXPECT_EQ(denied.status().code(), std::errc::permission_denied) << denied.status();
+}
+
+TEST(ProcessLauncherTest, RunAndWaitForKillsAProgramThatOutlivesItsLimit)
+{
+    auto quick = runAndWaitFor({"/bin/sh", "-c", "exit 3"}, std::chrono::seconds(10));
+    ASSERT_TRUE(quick.ok()) << quick.status();
+    EXPECT_EQ(*quick, 3);
+
+    const std::filesystem::path marker = std::filesystem::temp_directory_path() /
+                                         ("orvek-launcher-" + std::to_string(::getpid()) + ".pid");
+    auto slow = runAndWaitFor({"/bin/sh", "-c", "echo $$ > '" + marker.string() + "'; exec sleep 60"},
+                              std::chrono::milliseconds(300));
+    ASSERT_FALSE(slow.ok());
+    EXPECT_EQ(slow.status().code(), std::errc::timed_out) << slow.status();
+    const int pid = std::stoi(testing::readFile(marker));
+    std::filesystem::remove(marker);
+    EXPECT_NE(::kill(pid, 0), 0) << "the child still runs";   // killed and reaped, so no zombie either
+
+    auto missing = runAndWaitFor({"/nada/x"}, std::chrono::seconds(1));
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.status().code(), std::errc::no_such_file_or_directory);
 }
 
 TEST(ProcessLauncherTest, TheChildInheritsNoDescriptorBeyondTheStandardOnes)

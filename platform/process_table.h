@@ -10,6 +10,11 @@ struct ProcessEntry {
     int pid = 0;
     std::string argv0;     // the first argument as the program was started ("" when unreadable)
     std::string exePath;   // target of the exe link, " (deleted)" removed ("" when unreadable)
+
+    // The file that names the process, as Windows names a process by its
+    // image: the exe link, and argv[0] only where the link cannot be read
+    // (argv[0] is whatever the starter chose, so it never outranks the link).
+    const std::string& image() const { return exePath.empty() ? argv0 : exePath; }
 };
 
 // Every process /proc shows, in pid order. Processes whose fields cannot be

@@ -108,8 +108,12 @@ Status waitForState(std::string_view name, ServiceState want, milliseconds wait,
             return st.status();
         if (st->state == want)
             return Status();
-        if (st->state == ServiceState::kStopped)
-            return Status::error("o serviço " + quoted(name) + " terminou ao " + std::string(doing));
+        if (st->state == ServiceState::kStopped) {
+            // A service that could not start says why before it ends.
+            const std::string why = ServiceRegistry::startError(name);
+            return Status::error("o serviço " + quoted(name) + " terminou ao " + std::string(doing) +
+                                 (why.empty() ? std::string() : ": " + why));
+        }
         if (steady_clock::now() >= until)
             return Status::error("o serviço " + quoted(name) + " não respondeu em " + seconds(wait) + " ao " +
                                  std::string(doing) + " (estado " + std::string(serviceStateName(st->state)) + ")");
@@ -214,6 +218,43 @@ Status continueService(std::string_view name, milliseconds wait)
     if (::kill(st->pid, SIGUSR2) != 0)
         return Status::error("não foi possível sinalizar o serviço " + quoted(name) + ": " + ::strerror(errno));
     return waitForState(name, ServiceState::kRunning, wait, "continuar");
+}
+
+std::vector<ServiceOutcome> startAutomaticServices(milliseconds waitEach)
+{
+    std::vector<ServiceOutcome> out;
+    for (const std::string& name : ServiceRegistry::names()) {
+        auto entry = ServiceRegistry::entry(name);
+        if (!entry) {
+            out.push_back({name, entry.status()});
+            continue;
+        }
+        if (entry->startType != "auto")
+            continue;
+        auto st = ServiceRegistry::status(name);
+        if (st && st->state != ServiceState::kStopped)
+            continue;   // already running: nothing to do
+        out.push_back({name, startService(name, waitEach)});
+    }
+    return out;
+}
+
+std::vector<ServiceOutcome> stopAllServices(milliseconds waitEach)
+{
+    std::vector<ServiceOutcome> out;
+    std::vector<std::string> names = ServiceRegistry::names();
+    // The reverse of the start order.
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        auto st = ServiceRegistry::status(*it);
+        if (!st) {
+            out.push_back({*it, st.status()});
+            continue;
+        }
+        if (!isLiveState(st->state))
+            continue;
+        out.push_back({*it, stopService(*it, waitEach)});
+    }
+    return out;
 }
 
 } // namespace orvek::platform

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -41,5 +43,23 @@ Status stopService(std::string_view name, std::chrono::milliseconds wait = kStop
 // cycles; only its reported state changes.
 Status pauseService(std::string_view name, std::chrono::milliseconds wait = kPauseWait);
 Status continueService(std::string_view name, std::chrono::milliseconds wait = kPauseWait);
+
+// What a bulk start or stop did to one service it acted on.
+struct ServiceOutcome {
+    std::string name;
+    Status status;
+};
+
+// At boot: starts, in name order, every installed service whose start type is
+// "auto" and that is stopped, each as startService with `waitEach`. One that
+// fails does not keep the others from starting. Returns one outcome per
+// service it tried (or whose entry it could not read); running ones are left
+// alone. Needs root.
+std::vector<ServiceOutcome> startAutomaticServices(std::chrono::milliseconds waitEach = kStartWait);
+
+// At shutdown: stops, in reverse name order, every installed service that is
+// running, paused or pending, each as stopService with `waitEach`. Returns one
+// outcome per service it tried. Needs root.
+std::vector<ServiceOutcome> stopAllServices(std::chrono::milliseconds waitEach = kStopWait);
 
 } // namespace orvek::platform

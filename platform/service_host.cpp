@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "platform/deploy_settings.h"
+#include "platform/event_log.h"
 #include "platform/service_control.h"
 #include "platform/service_registry.h"
+#include "platform/stop_request.h"
 #include "platform/text_case.h"
 
 namespace orvek::platform {
@@ -52,6 +55,17 @@ Status ServiceHost::report(int state)
     return ServiceRegistry::writeStatus(m_def.name, {static_cast<ServiceState>(state), state == 1 ? 0 : ::getpid()});
 }
 
+void ServiceHost::failStart(const std::string& why)
+{
+    // The process is detached from any terminal: the manager's start shows
+    // the reason from the registry, the system log keeps it.
+    const std::string text = "não foi possível iniciar o serviço " + m_def.name + ": " + why;
+    std::cerr << text << "\n";
+    writeEventLog(m_def.name, text, EventKind::kError);
+    (void)ServiceRegistry::writeStartError(m_def.name, why);
+    (void)report(static_cast<int>(ServiceState::kStopped));
+}
+
 int ServiceHost::run(EventLoop& loop)
 {
     if (!ServiceRegistry::isPrivileged()) {
@@ -72,6 +86,9 @@ int ServiceHost::run(EventLoop& loop)
     // Nothing of ours ends the process behind the loop's back.
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGHUP, SIG_IGN);
+    // A stop also raises the process's stop request from the signal handler,
+    // so a transfer in the running tick ends early instead of holding it back.
+    resetStopRequest();
     Status watching = loop.watchSignals({SIGTERM, SIGINT, SIGUSR1, SIGUSR2}, [this, &loop](int signo) {
         if (signo == SIGTERM || signo == SIGINT) {
             (void)report(static_cast<int>(ServiceState::kStopPending));
@@ -83,23 +100,31 @@ int ServiceHost::run(EventLoop& loop)
             m_paused = false;
             (void)report(static_cast<int>(ServiceState::kRunning));
         }
-    });
+    }, {SIGTERM, SIGINT});
     if (!watching.ok()) {
-        std::cerr << m_def.name << ": " << watching.message() << "\n";
-        (void)report(static_cast<int>(ServiceState::kStopped));
+        failStart(watching.message());
         return 1;
     }
     (void)report(static_cast<int>(ServiceState::kStartPending));
+    // A deployment file others may read is named at every start.
+    if (auto warning = DeploySettings::exposureWarning()) {
+        std::cerr << m_def.name << ": " << *warning << "\n";
+        writeEventLog(m_def.name, *warning, EventKind::kWarning);
+    }
     bool started = false;
+    std::string why;
     try {
         started = !m_def.onStart || m_def.onStart(loop);
+        if (!started && m_def.whyNotStarted)
+            why = m_def.whyNotStarted();
     } catch (const std::exception& ex) {
-        std::cerr << m_def.name << ": " << ex.what() << "\n";
+        why = ex.what();
     }
     if (!started) {
-        (void)report(static_cast<int>(ServiceState::kStopped));
+        failStart(why.empty() ? "o serviço recusou a partida" : why);
         return 1;
     }
+    (void)ServiceRegistry::writeStartError(m_def.name, "");
     // A stop that came during the start is answered by the loop's first pass.
     (void)report(static_cast<int>(ServiceState::kRunning));
     try {
@@ -110,8 +135,18 @@ int ServiceHost::run(EventLoop& loop)
         (void)report(static_cast<int>(ServiceState::kStopped));
         throw;
     }
+    resetStopRequest();
     (void)report(static_cast<int>(ServiceState::kStopped));
     return 0;
+}
+
+void ServiceHost::usage(std::ostream& out, const char* program) const
+{
+    out << "uso: " << program << " /install [/silent] | /uninstall [/silent] | --help\n"
+        << "  /install    registra o serviço " << m_def.name << " (partida automática) com este executável\n"
+        << "  /uninstall  remove o registro (o serviço deve estar parado)\n"
+        << "  /silent     sem mensagem de sucesso\n"
+        << "O serviço é iniciado e parado com: orvek-sc start|stop " << m_def.name << "\n";
 }
 
 int ServiceHost::main(int argc, char** argv)
@@ -126,6 +161,10 @@ int ServiceHost::main(int argc, char** argv)
                 return true;
         return false;
     };
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "/?" || has("HELP"))) {
+        usage(std::cout, argc > 0 ? argv[0] : m_def.name.c_str());
+        return 0;
+    }
     const bool silent = has("SILENT");
     if (switches && (has("INSTALL") || has("UNINSTALL"))) {
         const bool installing = has("INSTALL");
@@ -146,8 +185,7 @@ int ServiceHost::main(int argc, char** argv)
         m_loop = std::make_unique<EventLoop>();
         return run(*m_loop);
     }
-    std::cerr << "uso: " << (argc > 0 ? argv[0] : m_def.name.c_str()) << " /install [/silent] | /uninstall [/silent]\n"
-              << "O serviço " << m_def.name << " é iniciado e parado com: orvek-sc start|stop " << m_def.name << "\n";
+    usage(std::cerr, argc > 0 ? argv[0] : m_def.name.c_str());
     return 2;
 }
 

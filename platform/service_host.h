@@ -7,11 +7,14 @@
 // the three signals into the event loop, calls onStart (the service's start
 // handler, which arms its timers), reports "running" and runs the loop. A stop
 // request is handled between two handlers, so a running tick always finishes;
-// the host then reports "stopped" and returns 0. Pause and continue only change
+// the host then reports "stopped" and returns 0. The stop signal also raises the
+// process's stop request (stop_request.h) at once, so a transfer in that tick
+// ends early and the tick with it. Pause and continue only change
 // the reported state: the timers go on ticking.
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,10 @@ struct ServiceDefinition {
     // Runs once in the service's process before the loop. Returns false when
     // the service cannot start (the host then reports stopped and exits 1).
     std::function<bool(EventLoop& loop)> onStart;
+    // Why onStart refused, asked once it did (optional). The host writes the
+    // reason of a failed start to stderr, to syslog and into the registry,
+    // where the manager's start shows it.
+    std::function<std::string()> whyNotStarted = {};
 };
 
 class ServiceHost {
@@ -37,8 +44,9 @@ public:
     // case) and does what they ask: "/install" or "/uninstall" (with "/silent":
     // no message on success; errors are always written to stderr), or the run
     // protocol for kServiceRunSwitch on a loop the host keeps until it is
-    // destroyed (free the service's timers first). Anything else prints how the
-    // program is meant to be used. Returns the process exit code: 0 success,
+    // destroyed (free the service's timers first). "--help" (or "-h", "/?",
+    // "/help") prints how the program is used to stdout; anything else prints
+    // it to stderr. Returns the process exit code: 0 success (and help),
     // 1 failure, 2 usage.
     int main(int argc, char** argv);
 
@@ -59,6 +67,8 @@ public:
 
 private:
     Status report(int state);
+    void failStart(const std::string& why);
+    void usage(std::ostream& out, const char* program) const;
 
     ServiceDefinition m_def;
     std::unique_ptr<EventLoop> m_loop; // the loop of a /run, alive until the host goes

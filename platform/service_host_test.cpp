@@ -1,5 +1,6 @@
 // Tests of the service host: its switches and the run protocol with real
-// signals (a stop during a tick finishes the tick; pause does not stop ticks).
+// signals (a stop during a tick finishes the tick and raises the stop request
+// at once; pause does not stop ticks).
 #include "platform/service_host.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/service_registry.h"
+#include "platform/stop_request.h"
 #include "testing/fake_loop_clock.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -63,6 +65,9 @@ TEST_F(ServiceHostRunTest, StopDuringATickFinishesTheTickAndReportsStopped)
                           timer->setOnTimer([&] {
                               events.push_back("tick-start");
                               ::raise(SIGTERM);
+                              // A transfer polling the stop request sees it now.
+                              if (stopRequested())
+                                  events.push_back("stop requested");
                               clock->advance(30000ms); // the rest of the cycle's work
                               events.push_back("tick-end");
                           });
@@ -71,8 +76,10 @@ TEST_F(ServiceHostRunTest, StopDuringATickFinishesTheTickAndReportsStopped)
                           return true;
                       }});
     EXPECT_EQ(host.run(loop), 0);
-    EXPECT_EQ(events, (std::vector<std::string>{"started as START_PENDING", "tick-start", "tick-end"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"started as START_PENDING", "tick-start", "stop requested", "tick-end"}));
     EXPECT_EQ(stored(), ServiceState::kStopped);
+    EXPECT_FALSE(stopRequested()) << "a finished run leaves no stop behind for the next";
 }
 
 TEST_F(ServiceHostRunTest, PauseChangesOnlyTheReportedStateAndTicksGoOn)

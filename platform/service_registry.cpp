@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -23,6 +25,8 @@ namespace {
 constexpr const char* kEntryFile = "service.conf";
 constexpr const char* kStatusFile = "status";
 constexpr const char* kLockFile = "lock";
+constexpr const char* kStartErrorFile = "start_error";
+constexpr size_t kStartErrorMax = 4000;
 
 Status errnoStatus(const std::string& what, int err)
 {
@@ -31,13 +35,13 @@ Status errnoStatus(const std::string& what, int err)
 
 // Writes `contents` to a temporary file beside `file`, flushes it to disk and
 // renames it over `file`.
-Status writeAtomically(const fs::path& file, const std::string& contents)
+Status writeAtomically(const fs::path& file, const std::string& contents, mode_t mode = 0644)
 {
     std::string tmp = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return errnoStatus("não foi possível gravar \"" + file.string() + "\"", errno);
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, mode);
     size_t done = 0;
     while (done < contents.size()) {
         const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
@@ -110,15 +114,40 @@ bool hasControl(std::string_view s)
 
 fs::path serviceFolder(std::string_view name) { return ServiceRegistry::folder() / std::string(name); }
 
-// An exclusive flock on the service's lock file, held while alive.
+// The start of `pid` (clock ticks since boot, field 22 of /proc/<pid>/stat,
+// which any user may read); 0 when the process is gone. With the pid it names
+// one process for good: a reused pid has a later start.
+unsigned long long processStartTime(int pid)
+{
+    if (pid <= 0)
+        return 0;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = all.rfind(')');   // the name may hold spaces and parentheses
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream fields(all.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
+}
+
+// An exclusive flock on the service's lock file, held while alive. The file is
+// root's alone: a user who could open it could hold the flock and freeze every
+// start, stop and report of the service.
 class StatusLock {
 public:
     explicit StatusLock(const fs::path& folder)
     {
-        m_fd = ::open((folder / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (m_fd >= 0)
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        m_fd = ::open((folder / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0)
+            return;
+        // A lock file left by an older kit may still be readable by all.
+        ::fchmod(m_fd, 0600);
+        while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
     }
     ~StatusLock()
     {
@@ -208,6 +237,19 @@ Status ServiceRegistry::uninstall(std::string_view name)
     return Status();
 }
 
+std::vector<std::string> ServiceRegistry::names()
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isValidName(name) && fs::is_regular_file(it->path() / kEntryFile, ec))
+            out.push_back(name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 Result<ServiceEntry> ServiceRegistry::entry(std::string_view name)
 {
     if (!isValidName(name))
@@ -251,9 +293,18 @@ Result<ServiceStatus> ServiceRegistry::storedStatus(std::string_view name)
     const std::optional<int> state = stateAt != m.end() ? parseInt(stateAt->second) : std::nullopt;
     const std::optional<int> pid = pidAt != m.end() ? parseInt(pidAt->second) : std::nullopt;
     const int stateCode = state.value_or(0);
-    if (!pid || m.size() != 2 || stateCode < 1 || stateCode > 7)
+    // "start" came later: a status without it is still read.
+    const auto startAt = m.find("start");
+    std::optional<unsigned long long> start = 0;
+    if (startAt != m.end()) {
+        const std::string& t = startAt->second;
+        start = !t.empty() && t.size() <= 20 && t.find_first_not_of("0123456789") == std::string::npos
+                    ? std::optional<unsigned long long>(std::strtoull(t.c_str(), nullptr, 10))
+                    : std::nullopt;
+    }
+    if (!pid || !start || m.size() != (startAt != m.end() ? 3u : 2u) || stateCode < 1 || stateCode > 7)
         return Status::error("registro de serviço inválido: \"" + file.string() + "\"");
-    return ServiceStatus{static_cast<ServiceState>(stateCode), *pid};
+    return ServiceStatus{static_cast<ServiceState>(stateCode), *pid, *start};
 }
 
 Result<ServiceStatus> ServiceRegistry::status(std::string_view name)
@@ -267,7 +318,7 @@ Result<ServiceStatus> ServiceRegistry::status(std::string_view name)
     ServiceStatus s = *st;
     // A live state whose process is gone (or is some other program now) is a
     // dead service: it crashed, or was killed, without reporting.
-    if (isLiveState(s.state) && !(s.pid > 0 && isServiceProcess(s.pid, e->executable)))
+    if (isLiveState(s.state) && !(s.pid > 0 && isServiceProcess(s.pid, e->executable, s.startTime)))
         s = ServiceStatus{ServiceState::kStopped, 0};
     return s;
 }
@@ -301,11 +352,43 @@ Status ServiceRegistry::writeStatus(std::string_view name, const ServiceStatus& 
         if (stored && stored->pid == onlyIfPidNot)
             return Status();
     }
+    // The status stays readable by all, so any user may query the service; only
+    // root writes it.
     return writeAtomically(dir / kStatusFile, "state=" + std::to_string(static_cast<int>(st.state)) +
-                                                   "\npid=" + std::to_string(st.pid) + "\n");
+                                                   "\npid=" + std::to_string(st.pid) +
+                                                   "\nstart=" + std::to_string(processStartTime(st.pid)) + "\n");
 }
 
-bool ServiceRegistry::isServiceProcess(int pid, const fs::path& executable)
+Status ServiceRegistry::writeStartError(std::string_view name, std::string_view text)
+{
+    auto e = entry(name);
+    if (!e)
+        return e.status();
+    const fs::path file = serviceFolder(name) / kStartErrorFile;
+    if (text.empty()) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        return Status();
+    }
+    // One line of printable text: it is shown on a terminal as it stands.
+    std::string line(text.substr(0, kStartErrorMax));
+    for (char& c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = ' ';
+    return writeAtomically(file, line + "\n");
+}
+
+std::string ServiceRegistry::startError(std::string_view name)
+{
+    if (!isValidName(name))
+        return {};
+    std::ifstream in(serviceFolder(name) / kStartErrorFile, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    return line.substr(0, kStartErrorMax);
+}
+
+bool ServiceRegistry::isServiceProcess(int pid, const fs::path& executable, unsigned long long startTime)
 {
     if (pid <= 0)
         return false;
@@ -322,8 +405,13 @@ bool ServiceRegistry::isServiceProcess(int pid, const fs::path& executable)
     }
     char buf[4096];
     const ssize_t n = ::readlink((proc + "/exe").c_str(), buf, sizeof buf - 1);
-    if (n < 0)
-        return errno == EACCES || errno == EPERM;
+    if (n < 0) {
+        // Without the right to read the image (a user's query of root's
+        // service), only the process that was recorded counts, never a pid
+        // some other process took over since.
+        const int err = errno;
+        return (err == EACCES || err == EPERM) && startTime != 0 && processStartTime(pid) == startTime;
+    }
     std::string link(buf, static_cast<size_t>(n));
     const std::string deleted = " (deleted)";
     if (link.size() > deleted.size() && link.compare(link.size() - deleted.size(), deleted.size(), deleted) == 0)

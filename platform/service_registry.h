@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.h"
 #include "platform/service_state.h"
@@ -24,13 +25,17 @@ struct ServiceEntry {
 struct ServiceStatus {
     ServiceState state = ServiceState::kStopped;
     int pid = 0; // 0: no process
+    unsigned long long startTime = 0; // the process's start as writeStatus found it; 0: unknown
 };
 
 // Layout (every file written to a temporary name and renamed, so a reader sees
 // the old or the new file, never a torn one):
 //   services/<name>/service.conf   name=, display_name=, executable=, start_type=
-//   services/<name>/status         state=<1..7>, pid=<n>
-//   services/<name>/lock           flock'ed for each read-modify-write of status
+//   services/<name>/status         state=<1..7>, pid=<n>, start=<ticks> (readable by all,
+//                                  read without the lock)
+//   services/<name>/start_error    why the last start failed (one line; only after one)
+//   services/<name>/lock           flock'ed for each read-modify-write of status;
+//                                  root's alone (mode 0600)
 // A file holding anything else is garbage and gives an error naming it.
 class ServiceRegistry {
 public:
@@ -52,6 +57,10 @@ public:
     // alive, or the caller is not root.
     static Status uninstall(std::string_view name);
 
+    // The names of the installed services (folders holding an entry), sorted;
+    // empty when the registry is missing or unreadable.
+    static std::vector<std::string> names();
+
     // The entry, or why there is none (not installed, garbage, unreadable).
     static Result<ServiceEntry> entry(std::string_view name);
 
@@ -66,16 +75,24 @@ public:
     // installed or bad name), 0 (garbage or unreadable status).
     static ServiceState queryState(std::string_view name);
 
-    // Stores a status. With `onlyIfPidNot` >= 0, nothing is written when the
+    // Stores a status, with the start time of its pid read from /proc. With `onlyIfPidNot` >= 0, nothing is written when the
     // stored pid already is that value (so the manager's "start pending" never
     // overwrites what the started process reported first). Serialised with flock.
     // Fails for a service that is not installed or whose entry is garbage.
     static Status writeStatus(std::string_view name, const ServiceStatus& status, int onlyIfPidNot = -1);
 
+    // Why the service's last start failed, as its process said (one line,
+    // shown by the manager's start), or "" when it started or never said.
+    // Setting "" removes it. Fails for a service that is not installed.
+    static Status writeStartError(std::string_view name, std::string_view text);
+    static std::string startError(std::string_view name);
+
     // True when `pid` is a live (not zombie) process running `executable`
     // (a replaced executable, shown as "... (deleted)", still counts). When the
-    // link cannot be read for lack of rights, a live pid counts.
-    static bool isServiceProcess(int pid, const std::filesystem::path& executable);
+    // link cannot be read for lack of rights, only a process that started at
+    // `startTime` (ServiceStatus::startTime; 0 never matches) counts.
+    static bool isServiceProcess(int pid, const std::filesystem::path& executable,
+                                 unsigned long long startTime = 0);
 };
 
 } // namespace orvek::platform

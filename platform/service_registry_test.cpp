@@ -172,6 +172,48 @@ TEST_F(ServiceRegistryTest, StateTableReadsADeadOrForeignProcessAsStopped)
         EXPECT_NE(f.path().filename().string()[0], '.') << f.path();
 }
 
+TEST_F(ServiceRegistryTest, TheLockIsRootsAloneAndTheStatusStaysReadable)
+{
+    ASSERT_TRUE(installSelf().ok());
+    // A lock file an older kit left readable by all is closed on the next write.
+    std::ofstream(dir() / "lock").flush();
+    fs::permissions(dir() / "lock", fs::perms(0644));
+    ASSERT_TRUE(ServiceRegistry::writeStatus("Teste.Servico_1", {ServiceState::kRunning, ::getpid()}).ok());
+    EXPECT_EQ(fs::status(dir() / "lock").permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(dir() / "status").permissions(), fs::perms(0644));
+}
+
+TEST_F(ServiceRegistryTest, AnImageThatCannotBeReadCountsOnlyForTheRecordedProcess)
+{
+    ASSERT_TRUE(installSelf().ok());
+    ASSERT_TRUE(ServiceRegistry::writeStatus("Teste.Servico_1", {ServiceState::kRunning, ::getpid()}).ok());
+    const unsigned long long start = ServiceRegistry::storedStatus("Teste.Servico_1")->startTime;
+    ASSERT_NE(start, 0u);
+    const int self = ::getpid();
+    const fs::path exe = selfExe();
+    // An unprivileged user cannot read root's /proc/<pid>/exe.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+            ::_exit(100);
+        char buf[16];
+        if (::readlink(("/proc/" + std::to_string(self) + "/exe").c_str(), buf, sizeof buf) >= 0)
+            ::_exit(101);   // the image is readable after all: nothing to show here
+        const int code = (ServiceRegistry::isServiceProcess(self, exe, start) ? 1 : 0) |
+                         (ServiceRegistry::isServiceProcess(self, exe, 0) ? 2 : 0) |
+                         (ServiceRegistry::isServiceProcess(self, exe, start + 1) ? 4 : 0);
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) >= 100)
+        GTEST_SKIP() << "cannot show an unreadable image here (code " << WEXITSTATUS(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "only the recorded process (pid and start) may count; "
+                                         "2: an unknown start counted, 4: another start counted";
+}
+
 TEST_F(ServiceRegistryTest, QueryCodesForMissingBadAndGarbageEntries)
 {
     EXPECT_EQ(ServiceRegistry::queryState("NaoInstalado"), ServiceState::kNotInstalled);
@@ -179,7 +221,8 @@ TEST_F(ServiceRegistryTest, QueryCodesForMissingBadAndGarbageEntries)
 
     ASSERT_TRUE(installSelf().ok());
     const char* garbage[] = {"lixo sem igual\n", "state=9\npid=0\n", "state=4\n", "state=4\npid=-3\n",
-                             "state=4\npid=1\nextra=1\n", ""};
+                             "state=4\npid=1\nextra=1\n", "state=4\npid=1\nstart=-1\n",
+                             "state=4\npid=1\nstart=123456789012345678901\n", "state=4\npid=1\nstart=1\nstart=1\n", ""};
     for (const char* g : garbage) {
         SCOPED_TRACE(g);
         std::ofstream(dir() / "status", std::ios::trunc) << g;

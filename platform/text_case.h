@@ -7,6 +7,9 @@
 
 namespace orvek::platform {
 
+// One character with A to Z lower-cased; never the process locale's table.
+inline char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 // The text with a to z upper-cased.
 inline std::string asciiUpper(std::string text)
 {

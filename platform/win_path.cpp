@@ -1,7 +1,6 @@
 // Windows-form path mapping: see win_path.h.
 #include "platform/win_path.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -34,8 +33,6 @@ std::vector<std::string> splitComponents(std::string_view text)
 // Appends one component, preferring the exact spelling, then a case-blind match.
 fs::path appendResolved(const fs::path& base, const std::string& name)
 {
-    if (name == "." || name == "..")
-        return base / name;
     std::error_code ec;
     fs::path exact = base / name;
     if (fs::exists(fs::symlink_status(exact, ec)))
@@ -67,6 +64,7 @@ std::optional<fs::path> toNativePath(std::string_view text)
 
     fs::path base = orvekRoot();
     std::vector<std::string> parts;
+    size_t floor = 0;   // components that ".." never removes: the drive's root, or a share's host and name
     if (text.size() >= 2 && text[1] == ':' && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
         if (text.size() > 2 && text[2] != '\\' && text[2] != '/')
             return std::nullopt; // "C:foo" is relative to the drive's current folder
@@ -75,13 +73,27 @@ std::optional<fs::path> toNativePath(std::string_view text)
     } else if (text.size() >= 2 && text[0] == '\\' && text[1] == '\\') {
         base /= "UNC";
         parts = splitComponents(text.substr(2));
-        if (parts.size() < 2)
+        if (parts.size() < 2 || parts[0] == "." || parts[0] == ".." || parts[1] == "." || parts[1] == "..")
             return std::nullopt;
+        floor = 2;
     } else {
         return std::nullopt;
     }
 
-    for (const std::string& part : parts)
+    // As Windows does, "." and ".." are folded by the text before anything is
+    // looked up, and "C:\.." is "C:\": no spelling leaves the drive or the share.
+    std::vector<std::string> folded;
+    for (std::string& part : parts) {
+        if (part == ".")
+            continue;
+        if (part == "..") {
+            if (folded.size() > floor)
+                folded.pop_back();
+            continue;
+        }
+        folded.push_back(std::move(part));
+    }
+    for (const std::string& part : folded)
         base = appendResolved(base, part);
     return base;
 }
@@ -98,7 +110,7 @@ std::string toWindowsPath(const fs::path& nativePath)
     std::string out;
     if (first == "UNC") {
         out = "\\";
-    } else if (first.size() == 1 && std::isalpha(static_cast<unsigned char>(first[0]))) {
+    } else if (first.size() == 1 && ((first[0] >= 'A' && first[0] <= 'Z') || (first[0] >= 'a' && first[0] <= 'z'))) {
         out = first + ":";
     } else {
         return nativePath.generic_string();

@@ -18,6 +18,9 @@ std::filesystem::path orvekRoot();
 //   "/already/native" -> unchanged
 // Each component is resolved against what exists, exact spelling first, then
 // ignoring (ASCII) case; components that do not exist keep their spelling.
+// "." and ".." are folded first, by the text, and ".." stops at the drive's root
+// or at the share ("C:\..\X" is "C:\X"), so a mapped text never leaves
+// $ORVEK_ROOT/X or $ORVEK_ROOT/UNC/host/share.
 // Returns nullopt for a relative or empty text: it is never resolved against the
 // current folder. Reads directories; creates nothing.
 std::optional<std::filesystem::path> toNativePath(std::string_view windowsPath);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -64,6 +65,15 @@ std::string entryMessage(const PlannedFile& file, const std::string& what)
     return "entrada \"" + file.entryName + "\": " + what;
 }
 
+// Removes a temporary file of our own, which has the entry's mode and may be
+// read-only (removeFile refuses those).
+void removeTemporary(const fs::path& temp)
+{
+    FileOperations& ops = fileOperations();
+    if (!ops.removeFile(temp).ok() && ops.setMode(temp, 0600).ok())
+        (void)ops.removeFile(temp);
+}
+
 // Writes a file to a hidden temporary name beside its target through `fill`,
 // gives it the entry's time and renames it over the target. On any failure
 // the temporary file is removed again, so no partly written file is left.
@@ -95,14 +105,16 @@ Status placeFile(const PlannedFile& file, const std::function<Status(WritableFil
         status = ops.replaceFile(temp, target);
     if (!status.ok()) {
         out.reset();
-        (void)ops.removeFile(temp);
+        removeTemporary(temp);
         return Status::error(entryMessage(file, status.message()), status.code());
     }
     return {};
 }
 
 // Inflates one entry to its end through `sink`; bad data, a bad CRC or a
-// length other than the recorded one fail.
+// length other than the recorded one fail. Never inflates more than one byte
+// past the recorded size: an entry that holds more (a ZIP bomb declaring a
+// small size) fails there, before its excess reaches memory or the disk.
 Status readEntry(zip_t* za, const PlannedFile& file, std::vector<char>& buffer,
                  const std::function<Status(const char*, std::size_t)>& sink)
 {
@@ -111,11 +123,14 @@ Status readEntry(zip_t* za, const PlannedFile& file, std::vector<char>& buffer,
         return Status::error(std::string("não foi possível ler: ") + zip_strerror(za));
     zip_uint64_t total = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
+        const zip_uint64_t room = file.size - total + 1;   // one byte more shows an entry too long
+        const zip_int64_t n = zip_fread(in.get(), buffer.data(), std::min<zip_uint64_t>(buffer.size(), room));
         if (n < 0)
             return Status::error(std::string("arquivo ZIP danificado: ") + zip_file_strerror(in.get()));
         if (n == 0)
             break;
+        if (zip_uint64_t(n) > file.size - total)
+            return Status::error("arquivo ZIP danificado: a entrada é maior que o tamanho registrado");
         if (Status s = sink(buffer.data(), std::size_t(n)); !s.ok())
             return s;
         total += zip_uint64_t(n);
@@ -237,6 +252,18 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
         return plan.status();
 
     FileOperations& ops = fileOperations();
+    // The sizes the entries declare are all they may unpack to (readEntry
+    // stops any entry there), so their sum is checked before anything is written.
+    zip_uint64_t declared = 0;
+    for (const PlannedFile& file : plan->files)
+        declared = file.size > UINT64_MAX - declared ? UINT64_MAX : declared + file.size;
+    auto space = ops.availableSpace(destFolder);
+    if (!space)
+        return space.status();
+    if (declared > *space)
+        return Status::error("arquivo ZIP \"" + zipFile.string() + "\" recusado: " + std::to_string(declared) +
+                             " bytes a descompactar, " + std::to_string(*space) + " livres em \"" +
+                             destFolder.string() + "\"");
     for (const std::string& folder : plan->folders)
         if (Status s = ops.createDirectories(folder); !s.ok())
             return s;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,27 @@ std::vector<std::string> listTree(const fs::path& folder)
         out.push_back(fs::relative(e.path(), folder).generic_string());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+// Rewrites the uncompressed size that the local and the central header of
+// entry `name` declare, as a ZIP bomb does to pass a size check.
+void declareSize(std::string& zip, const std::string& name, std::uint32_t size)
+{
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    int patched = 0;
+    for (std::size_t at = zip.find("PK"); at != std::string::npos; at = zip.find("PK", at + 2)) {
+        const bool local = zip.compare(at, 4, "PK\x03\x04") == 0;
+        const bool central = zip.compare(at, 4, "PK\x01\x02") == 0;
+        const std::size_t nameAt = at + (local ? 30 : 46);
+        if ((local || central) && zip.compare(nameAt, name.size(), name) == 0) {
+            put32(at + (local ? 22 : 24), size);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << name;
 }
 
 class ZipArchiveTest : public ::testing::Test {
@@ -266,6 +288,51 @@ TEST_F(ZipArchiveTest, DamagedArchivesFailWithoutLeavingPartialFiles)
     const auto missing = orvek::platform::extractZip(base / "nao-existe.zip", dest);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.message().find("nao-existe.zip"), std::string::npos);
+}
+
+TEST_F(ZipArchiveTest, AnEntryThatInflatesPastItsDeclaredSizeStopsThereAndRefusesTheArchive)
+{
+    // 16 MiB of zeros deflate to some 16 KiB; the headers then claim 1000 bytes.
+    // Alone the entry is streamed to disk; among 64 entries it is held in
+    // memory. Either way no more than the declared size may be inflated: the
+    // write limit below would catch a streamed entry running past it, and the
+    // error names the excess rather than a size found after inflating it all.
+    const std::string zeros(16u << 20, '\0');
+    for (const bool many : {false, true}) {
+        SCOPED_TRACE(many ? "64 entries" : "one entry");
+        std::vector<Entry> entries{{"bomba.bin", zeros}};
+        for (int i = 0; many && i < 64; ++i)
+            entries.push_back({"f" + std::to_string(i) + ".txt", "x"});
+        buildZip(zipFile, entries);
+        std::string bytes = readFile(zipFile);
+        declareSize(bytes, "bomba.bin", 1000);
+        writeFile(zipFile, bytes);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+
+        FailingFileOperations ops;
+        ops.failWritesAfter(1000, "bomba.bin");
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find("bomba.bin"), std::string::npos) << status.message();
+        EXPECT_NE(status.message().find("maior que o tamanho registrado"), std::string::npos) << status.message();
+        EXPECT_FALSE(fs::exists(dest / "bomba.bin"));
+        for (const std::string& entry : listTree(dest))
+            EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
+    }
+}
+
+TEST_F(ZipArchiveTest, AnArchiveLargerThanTheFreeSpaceIsRefusedBeforeWriting)
+{
+    buildZip(zipFile, {{"a.bin", std::string(600, 'a')}, {"sub/b.bin", std::string(600, 'b')}});
+    FailingFileOperations ops;
+    ops.setAvailableSpace(1000);
+    const auto status = orvek::platform::extractZip(zipFile, dest);
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("1200 bytes a descompactar, 1000 livres"), std::string::npos) << status.message();
+    EXPECT_TRUE(fs::is_empty(dest));
+    ops.setAvailableSpace(1200);
+    EXPECT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
 }
 
 TEST_F(ZipArchiveTest, AFolderThatRefusesWritesGivesAnErrorAndNoHalfFile)

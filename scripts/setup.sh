@@ -11,7 +11,7 @@ PACKAGES="
   qt6-base-dev libcpp-httplib-dev
   python3-aiosmtpd postgresql-15 postgresql-common
   zip unzip sqlite3 curl openssl procps
-  xvfb xauth libarchive-tools msmtp time
+  xvfb xauth libarchive-tools msmtp time locales
 "
 
 missing=""

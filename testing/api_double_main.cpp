@@ -11,9 +11,14 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: orvek-api-double [--port N] [--port-file FILE] SCENARIO.json\n"
+    "  serves the scenario on 127.0.0.1 (port N, or a free one written to FILE)\n"
+    "  until SIGINT or SIGTERM\n";
+
 int usage()
 {
-    std::cerr << "usage: orvek-api-double [--port N] [--port-file FILE] SCENARIO.json\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -25,6 +30,10 @@ int main(int argc, char** argv)
     std::string portFile, scenarioFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         if (arg == "--port" && i + 1 < argc)
             port = std::atoi(argv[++i]);
         else if (arg == "--port-file" && i + 1 < argc)

@@ -3,6 +3,8 @@
 #include "testing/api_test_double.h"
 #include "testing/programa_com_versao.h"
 
+#include "platform/json_nesting.h"
+
 #include <zip.h>
 
 #include <cstdlib>
@@ -177,7 +179,12 @@ ApiScenario ApiScenario::fromFile(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw std::runtime_error("scenario: cannot read \"" + file.string() + "\"");
-    const json root = json::parse(in, nullptr, false);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!orvek::platform::jsonNestingWithin(text.str()))
+        throw std::runtime_error("scenario: \"" + file.string() + "\" nests deeper than " +
+                                 std::to_string(orvek::platform::kMaxJsonDepth) + " levels");
+    const json root = json::parse(text.str(), nullptr, false);
     if (root.is_discarded())
         throw std::runtime_error("scenario: \"" + file.string() + "\" is not valid JSON");
     try {

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/json_nesting.h"
 #include "testing/api_contract_checks.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -246,7 +247,8 @@ void ApiTestDouble::State::handle(const httplib::Request& req, httplib::Response
         problems += "Content-Type \"" + req.get_header_value("Content-Type") + "\" is not application/json; ";
     if (isLogin && req.has_header("Authorization"))
         problems += "the log-in request carries an Authorization header; ";
-    const json body = json::parse(req.body, nullptr, false);
+    const json body = orvek::platform::jsonNestingWithin(req.body) ? json::parse(req.body, nullptr, false)
+                                                                    : json(json::value_t::discarded);
     problems += api_contract::checkBody(req.path, body);
     if (!problems.empty()) {
         fail(req.method + " " + req.path + ": " + problems);

@@ -113,6 +113,15 @@ TEST(ApiTestDoubleTest, ServesTheScenarioFileWithItsDownloadArea)
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("arquivos.a.zip.zip.x"), std::string::npos) << e.what();
     }
+    // Nested past what a recursive copy survives: refused by its depth, before parsing.
+    std::ofstream(dir / "fundo.json") << R"({"api": {"versoes": )" << std::string(400000, '[')
+                                      << std::string(400000, ']') << "}}";
+    try {
+        (void)ApiScenario::fromFile(dir / "fundo.json");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("nests deeper than 64 levels"), std::string::npos) << e.what();
+    }
     std::filesystem::remove_all(dir);
 }
 

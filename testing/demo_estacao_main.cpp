@@ -19,10 +19,14 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: orvek-demo-estacao [--cnpj DIGITS] [--banco N] [--origem N] [--pdv FOLDER]\n"
+    "                          [--tempo MINUTES] [--instalar-pdv A.B.C.D]\n"
+    "  writes the demo station's settings under $ORVEK_ROOT (which must be set)\n";
+
 int usage()
 {
-    std::cerr << "usage: orvek-demo-estacao [--cnpj DIGITS] [--banco N] [--origem N] [--pdv FOLDER]\n"
-                 "                          [--tempo MINUTES] [--instalar-pdv A.B.C.D]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -60,6 +64,10 @@ int main(int argc, char** argv)
     int32_t banco = 1, origem = 0, tempo = 30;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
         const bool temValor = i + 1 < argc;
         if (arg == "--cnpj" && temValor)
             cnpj = argv[++i];

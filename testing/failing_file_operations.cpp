@@ -60,6 +60,18 @@ void FailingFileOperations::failWritesAfter(std::size_t bytes, std::string fragm
     m_writeFragment = std::move(fragment);
 }
 
+void FailingFileOperations::failCall(Op op, int n)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_failingCalls.emplace(op, n);
+}
+
+void FailingFileOperations::beforeEachCall(std::function<void(int, Op, const fs::path&)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_hook = std::move(hook);
+}
+
 int FailingFileOperations::calls(Op op) const
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -75,8 +87,21 @@ std::chrono::milliseconds FailingFileOperations::paused() const
 
 bool FailingFileOperations::shouldFail(Op op, const fs::path& path)
 {
+    std::function<void(int, Op, const fs::path&)> hook;
+    int total = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        hook = m_hook;
+        total = ++m_total;
+    }
+    if (hook)
+        hook(total, op, path); // outside the lock: it may call back in
     std::lock_guard<std::mutex> lock(m_lock);
-    ++m_calls[op];
+    const int count = ++m_calls[op];
+    auto [first, last] = m_failingCalls.equal_range(op);
+    for (auto it = first; it != last; ++it)
+        if (it->second == count)
+            return true;
     const std::string text = path.string();
     auto [begin, end] = m_failures.equal_range(op);
     for (auto it = begin; it != end; ++it)
@@ -90,6 +115,22 @@ Status FailingFileOperations::copyFile(const fs::path& from, const fs::path& to)
     if (shouldFail(Op::kCopy, to))
         return injected("não foi possível criar", to, EACCES);
     return FileOperations::copyFile(from, to);
+}
+
+void FailingFileOperations::setAvailableSpace(std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_availableSpace = bytes;
+}
+
+platform::Result<std::uint64_t> FailingFileOperations::availableSpace(const fs::path& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_availableSpace)
+            return *m_availableSpace;
+    }
+    return FileOperations::availableSpace(path);
 }
 
 Status FailingFileOperations::moveFile(const fs::path& from, const fs::path& to)
@@ -154,6 +195,15 @@ Status FailingFileOperations::setModificationTime(const fs::path& path, std::chr
     if (shouldFail(Op::kSetTime, path))
         return injected("não foi possível mudar a data de", path, EPERM);
     return FileOperations::setModificationTime(path, when);
+}
+
+Status FailingFileOperations::syncPath(const fs::path& path)
+{
+    if (shouldFail(Op::kSync, path))
+        return injected("não foi possível gravar no disco", path, EIO);
+    // Durability only matters across a power loss, which no test plays; a
+    // killed process loses nothing the kernel holds.
+    return {};
 }
 
 void FailingFileOperations::pause(std::chrono::milliseconds duration)

@@ -1,12 +1,16 @@
 // FailingFileOperations: the real file operations, with chosen ones made to
 // fail, so tests can play a file in use, a folder that refuses writes or a
-// disk that fills up. Pauses are counted, never slept.
+// disk that fills up. Pauses are counted, never slept; syncs to the disk are
+// counted, never done.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +20,7 @@ namespace orvek::testing {
 
 class FailingFileOperations : public platform::FileOperations {
 public:
-    enum class Op { kCopy, kMove, kReplace, kRemove, kRemoveTree, kCreateDirectories, kCreateFile, kSetMode, kSetTime };
+    enum class Op { kCopy, kMove, kReplace, kRemove, kRemoveTree, kCreateDirectories, kCreateFile, kSetMode, kSetTime, kSync };
 
     // Installs itself (ScopedFileOperations) for its lifetime.
     FailingFileOperations();
@@ -26,6 +30,13 @@ public:
     void failOn(Op op, std::string fragment);
     // Writes to files whose path contains `fragment` fail once `bytes` have been written.
     void failWritesAfter(std::size_t bytes, std::string fragment);
+    // The `n`th call of `op` (counted from 1 since construction) fails, whatever its path.
+    void failCall(Op op, int n);
+    // `hook` runs before every operation, with the number of operations so far
+    // (this one included): a test can stop or kill the process at a chosen step.
+    void beforeEachCall(std::function<void(int count, Op op, const std::filesystem::path& path)> hook);
+    // availableSpace answers `bytes` for every path.
+    void setAvailableSpace(std::uint64_t bytes);
 
     int calls(Op op) const;
     std::chrono::milliseconds paused() const;
@@ -40,6 +51,8 @@ public:
                                                                          unsigned mode) override;
     platform::Status setMode(const std::filesystem::path& path, unsigned mode) override;
     platform::Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when) override;
+    platform::Status syncPath(const std::filesystem::path& path) override;
+    platform::Result<std::uint64_t> availableSpace(const std::filesystem::path& path) override;
     void pause(std::chrono::milliseconds duration) override;
 
 private:
@@ -47,10 +60,14 @@ private:
 
     mutable std::mutex m_lock;
     std::multimap<Op, std::string> m_failures;
+    std::multimap<Op, int> m_failingCalls;
+    std::function<void(int, Op, const std::filesystem::path&)> m_hook;
+    int m_total = 0;
     std::map<Op, int> m_calls;
     std::size_t m_writeLimit = 0;
     std::string m_writeFragment;
     bool m_limitWrites = false;
+    std::optional<std::uint64_t> m_availableSpace;
     std::chrono::milliseconds m_paused{0};
     platform::ScopedFileOperations m_installed;
 };

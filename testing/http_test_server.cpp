@@ -25,11 +25,11 @@ namespace {
 constexpr std::size_t kBlock = 256 * 1024;
 
 struct Route {
-    enum class Kind { kRedirect, kStatus, kStalled, kTruncated } kind;
+    enum class Kind { kRedirect, kStatus, kStalled, kTruncated, kTrickle } kind;
     int status = 200;
     std::string text;   // location or body
     std::size_t announced = 0;
-    std::size_t sent = 0;
+    std::size_t sent = 0;   // sent before a stall or a cut; a trickle's bytes a second
 };
 
 void addExtension(X509* cert, int nid, const char* value)
@@ -96,11 +96,12 @@ struct HttpTestServer::Impl {
     std::map<std::string, Route> routes;
     std::vector<std::string> requests;
 
-    // Serves every GET through handle on a free port of 127.0.0.1, from a
-    // thread of its own; returns once the server runs.
+    // Serves every GET and POST through handle on a free port of 127.0.0.1,
+    // from a thread of its own; returns once the server runs.
     void start()
     {
         server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+        server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
         server->set_keep_alive_timeout(1);
         port = server->bind_to_any_port("127.0.0.1");
         if (port <= 0)
@@ -151,6 +152,18 @@ struct HttpTestServer::Impl {
                                              stopping.wait_for(lock, std::chrono::seconds(120), [this] { return stopped; });
                                          }
                                          return false;   // closes the connection before the announced end
+                                     });
+            return;
+        }
+        case Route::Kind::kTrickle: {
+            const std::size_t perSecond = std::max<std::size_t>(r.sent, 1);
+            res.set_content_provider(r.announced, "application/octet-stream",
+                                     [this, perSecond](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                                         const std::string part(std::min(length, perSecond), 'x');
+                                         if (!sink.write(part.data(), part.size()))
+                                             return false;
+                                         std::unique_lock<std::mutex> lock(mutex);
+                                         return !stopping.wait_for(lock, std::chrono::seconds(1), [this] { return stopped; });
                                      });
             return;
         }
@@ -244,6 +257,12 @@ void HttpTestServer::addTruncated(const std::string& path, std::size_t announced
 {
     const std::lock_guard<std::mutex> lock(m->mutex);
     m->routes[path] = Route{Route::Kind::kTruncated, 200, {}, announced, sent};
+}
+
+void HttpTestServer::addTrickle(const std::string& path, std::size_t announced, std::size_t bytesPerSecond)
+{
+    const std::lock_guard<std::mutex> lock(m->mutex);
+    m->routes[path] = Route{Route::Kind::kTrickle, 200, {}, announced, bytesPerSecond};
 }
 
 std::vector<std::string> HttpTestServer::requests() const

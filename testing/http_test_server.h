@@ -1,6 +1,6 @@
 // HttpTestServer: a real HTTP(S) file server on 127.0.0.1 for tests and the
 // download benchmark: files of a folder, 404, redirects, error statuses, a
-// stalled response and a cut body. Not the maker's API double.
+// stalled response, a trickle and a cut body. Not the maker's API double.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +37,7 @@ public:
     // "http://127.0.0.1:PORT" + path (https when the server speaks TLS).
     std::string url(std::string_view path) const;
 
-    // Routes that win over files. Each takes an exact request path.
+    // Routes that win over files (GET or POST). Each takes an exact request path.
     void addRedirect(const std::string& path, const std::string& location, int status = 302);
     void addStatus(const std::string& path, int status, const std::string& body);
     // Sends the headers (announcing `announced` bytes) and `sentBefore` bytes,
@@ -45,6 +45,9 @@ public:
     void addStalled(const std::string& path, std::size_t announced, std::size_t sentBefore);
     // Announces `announced` bytes, sends `sent` of them and closes the connection.
     void addTruncated(const std::string& path, std::size_t announced, std::size_t sent);
+    // Announces `announced` bytes and sends `bytesPerSecond` of them each
+    // second until they are all sent or the server stops.
+    void addTrickle(const std::string& path, std::size_t announced, std::size_t bytesPerSecond);
 
     // The paths of every request received so far, in order.
     std::vector<std::string> requests() const;

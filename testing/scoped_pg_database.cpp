@@ -6,17 +6,40 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <random>
+#include <string>
 
 #include "platform/database_connection.h"
 
 namespace orvek::testing {
 namespace {
 
+// The PG* settings of the fixture's private cluster (cmake/OrvekPgFixture.cmake),
+// one NAME=value a line, or none when the fixture did not start one.
+std::map<std::string, std::string> fixtureSettings()
+{
+    std::map<std::string, std::string> out;
+    std::ifstream in(ORVEK_PG_ENV_FILE);
+    std::string line;
+    while (std::getline(in, line))
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
+}
+
+// A PG* setting: the environment's when PGHOST is set (pg_virtualenv or a
+// server of one's own), the fixture's otherwise.
 std::string env(const char* name)
 {
-    const char* v = ::getenv(name);
-    return v ? v : "";
+    if (const char* host = ::getenv("PGHOST"); host && *host) {
+        const char* v = ::getenv(name);
+        return v ? v : "";
+    }
+    static const std::map<std::string, std::string> fixture = fixtureSettings();
+    const auto it = fixture.find(name);
+    return it == fixture.end() ? std::string() : it->second;
 }
 
 std::string uniqueName(const char* prefix)

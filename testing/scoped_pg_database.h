@@ -9,8 +9,10 @@
 
 namespace orvek::testing {
 
-// The server: PGHOST, PGUSER and PGPASSWORD must be set; PGPORT defaults to
-// 5432. A test that needs the server fails (never skips) when they are missing:
+// The server: PGHOST, PGUSER and PGPASSWORD of the environment; PGPORT defaults
+// to 5432. Without PGHOST, those of the private cluster the ctest fixture
+// orvek_pg started (cmake/OrvekPgFixture.cmake). A test that needs the server
+// fails (never skips) when neither names one:
 //     ASSERT_TRUE(pg.ok()) << pg.error();
 class ScopedPgDatabase {
 public:

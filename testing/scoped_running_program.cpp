@@ -3,10 +3,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -32,10 +35,28 @@ ScopedRunningProgram::ScopedRunningProgram(const fs::path& folder, const std::st
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
+ScopedRunningProgram::ScopedRunningProgram(const fs::path& folder, const std::string& fileName, const std::string& argv0)
+    : m_path(folder / fileName)
+{
+    fs::create_directories(folder);
+    fs::copy_file("/bin/sleep", m_path, fs::copy_options::overwrite_existing);
+    std::string first = argv0, seconds = "600";
+    char* argv[] = {first.data(), seconds.data(), nullptr};
+    pid_t pid = 0;
+    if (const int err = ::posix_spawn(&pid, m_path.c_str(), nullptr, nullptr, argv, environ); err != 0)
+        throw std::runtime_error("cannot start " + m_path.string() + ": " + std::strerror(err));
+    m_pid = pid;
+    m_ownChild = true;
+    for (int i = 0; i < 500 && !running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 ScopedRunningProgram::~ScopedRunningProgram()
 {
     if (running())
         ::kill(m_pid, SIGKILL);
+    if (m_ownChild)
+        ::waitpid(m_pid, nullptr, 0);
 }
 
 bool ScopedRunningProgram::running() const

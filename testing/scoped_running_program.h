@@ -12,6 +12,9 @@ public:
     // Copies /bin/sleep to folder/fileName (creating the folder) and starts it
     // for a long sleep. Throws std::runtime_error when it cannot start.
     ScopedRunningProgram(const std::filesystem::path& folder, const std::string& fileName);
+    // As above, but started with `argv0` as its first argument, as any local
+    // user may start a program under a name that is not its file's.
+    ScopedRunningProgram(const std::filesystem::path& folder, const std::string& fileName, const std::string& argv0);
     // Kills the program when it still runs.
     ~ScopedRunningProgram();
     ScopedRunningProgram(const ScopedRunningProgram&) = delete;
@@ -29,6 +32,7 @@ public:
 private:
     std::filesystem::path m_path;
     int m_pid = 0;
+    bool m_ownChild = false;   // started here, so reaped here
 };
 
 // ProcessNameLock: the process checks look at every process of the machine, so

@@ -18,7 +18,7 @@
 #include "platform/text_trim.h"
 #include "platform/win_path.h"
 #include "update_service/api/api_contratos.h"
-#include "update_service/restauracao_copia.h"
+#include "update_service/copia_por_troca.h"
 
 using orvek::platform::DateTime;
 
@@ -130,12 +130,16 @@ bool TAtualizaVeltraPDV::LerVersaoVeltraServidor(std::string& pVersao, DateTime&
 bool TAtualizaVeltraPDV::Atualizar(const std::string& pCNPJ, const std::string& pProduto, const std::string& pExe,
                                    const std::string& pCache, std::string& pVersao, DateTime& pData)
 {
+    // A swap of this product that a kill interrupted is finished or undone
+    // before its executable is looked at: it may be missing until then.
+    TCopiaPorTroca::Recuperar(TCopiaPorTroca::Diario(pProduto));
     if (!orvek::platform::fileExists(pExe))
         return false;
     (void)TVersionamentoSistema::RetornarVersaoDataExe(pExe, pVersao, pData);
     const std::string caminho = buscarVersaoAPI(pCNPJ, pProduto, pVersao, pData);
     if (orvek::platform::trimmed(caminho).empty())
         return false; // nothing newer to install
+    FDiario = TCopiaPorTroca::Diario(pProduto);
     return baixarAtualizar(pExe, caminho, pCache);
 }
 
@@ -204,7 +208,8 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
             }
         }
     }
-    if (!F) {
+    // Downloads the package (and its signature, checked) into TZ; raises on failure.
+    const auto baixar = [&]() {
         const std::string falha =
             "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: " + orvek::platform::redactedUrl(U);
         bool baixado = false;
@@ -227,11 +232,30 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
             if (!r.Aceito())
                 throw std::runtime_error("[baixarAtualizar] Assinatura do pacote recusada: " + r.Mensagem);
         }
-    }
+    };
+    if (!F)
+        baixar();
 
     // A fresh unpack folder: nothing left from an earlier run can be copied.
     (void)TManipularArquivos::LimpaArvorePasta(0, P);
-    TManipularArquivos::DesCompactarAll(TZ, P);
+    try {
+        TManipularArquivos::DesCompactarAll(TZ, P);
+    } catch (const std::exception& e) {
+        if (!F)
+            throw;
+        // A cached package that does not unpack would stop this product on
+        // every station for good: it goes, and the package is downloaded.
+        FRegistrarLog("[baixarAtualizar] Pacote da pasta de pacotes não descompacta, baixando de novo: " + C + Z +
+                      kCrLf + e.what());
+        (void)TManipularArquivos::ApagarArquivo(C + Z, 1, 0);
+        (void)TManipularArquivos::ApagarArquivo(C + Z + ".sig", 1, 0);
+        (void)TManipularArquivos::ApagarArquivo(TZ, 1, 0);
+        (void)TManipularArquivos::ApagarArquivo(TZ + ".sig", 1, 0);
+        F = false;
+        baixar();
+        (void)TManipularArquivos::LimpaArvorePasta(0, P);
+        TManipularArquivos::DesCompactarAll(TZ, P);
+    }
 
     std::vector<TArquivo> lista;
     if (!TManipularArquivos::Get_ListaPasta(P, "*", lista))
@@ -241,24 +265,15 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
             throw std::runtime_error("[baixarAtualizar] Nome de arquivo inválido no pacote " + Z + ": \"" +
                                      arquivo.Nome + "\"");
 
+    // Every file is staged beside its target and swapped in through the
+    // journal: a failure puts the run back, a kill is put right next time.
     const std::string destino = PastaDe(E);
-    bool R = false;
-    TRestauracaoCopia restauracao;
-    try {
-        for (const TArquivo& arquivo : lista) {
-            const std::string origem = P + arquivo.Nome;
-            const std::string alvo = destino + arquivo.Nome;
-            restauracao.Antes(alvo);
-            if (!TManipularArquivos::CopiarArquivo(origem, alvo, TModoCopia::mRenameForced))
-                throw std::runtime_error("[baixarAtualizar] Erro ao copiar arquivo: " + origem + " | para: " + alvo);
-            restauracao.Copiado(alvo);
-            R = true;
-        }
-    } catch (const std::exception& e) {
-        // Nothing of this run stays half replaced: every file goes back first.
-        throw std::runtime_error(restauracao.RestaurarComMensagem(e.what(), "atualização"));
-    }
-    restauracao.Concluir();
+    std::vector<std::pair<std::string, std::string>> copias;
+    for (const TArquivo& arquivo : lista)
+        copias.emplace_back(P + arquivo.Nome, destino + arquivo.Nome);
+    if (const auto falha = TCopiaPorTroca::Copiar(FDiario, copias, "atualização"))
+        throw std::runtime_error(falha->Mensagem);
+    const bool R = !copias.empty();
 
     // Refresh the package folder with the package just downloaded. The product
     // is installed by now: a failure here is logged, not raised, so that the

@@ -19,8 +19,12 @@
 // path) and every file name in it must be one plain name, otherwise the
 // product is refused before anything is copied; with [Seguranca] ChavePublica
 // set, a ZIP is installed only when its detached signature (<zip>.sig, fetched
-// beside it and cached with it) verifies; a copy that fails in the middle puts
-// back every file of that run from its backup before the error is raised.
+// beside it and cached with it) verifies; the files are staged beside their
+// targets and swapped in through a journal on disk (TCopiaPorTroca, one per
+// product), so a copy that fails in the middle puts back every file of that
+// run before the error is raised, and a run killed in the middle is finished
+// or undone when the product's stage next runs, before anything else; a
+// cached package that does not unpack is dropped and downloaded again.
 //
 // Failures cross as the cycle expects: False for "nothing to install" (no
 // folder or executable, failed log-in, no answer, empty download path);
@@ -89,4 +93,5 @@ private:
                    const std::string& pCache, std::string& pVersao, orvek::platform::DateTime& pData);
 
     TRegistroLog FRegistrarLog;
+    std::string FDiario; // the journal of the product being updated
 };

@@ -30,7 +30,8 @@ TEST_F(AtualizaVeltraPDVRestauracaoTest, AFailedCopyPutsEveryFileOfTheRunBack)
                   Zip({{"PDV.exe", "pdv novo"}, {"a.dll", "a.dll nova"}, {"a.exe", "a.exe nova"}, {"z.txt", "z"}}));
     {
         FailingFileOperations falhas;
-        falhas.failOn(FailingFileOperations::Op::kCopy, "z.txt");
+        // The last rename of the swap: the staged z.txt onto its target.
+        falhas.failOn(FailingFileOperations::Op::kMove, "PROGRAMS/.z.txt.");
         try {
             AtualizarPDV();
             ADD_FAILURE() << "the failed copy must raise";
@@ -40,22 +41,24 @@ TEST_F(AtualizaVeltraPDVRestauracaoTest, AFailedCopyPutsEveryFileOfTheRunBack)
             EXPECT_NE(m.find("Arquivos desta atualização restaurados dos backups .old"), std::string::npos) << m;
         }
     }
-    // Every file as before the run (the older a.old is replaced by every run).
+    // Every file as before the run, the older a.old included, and nothing else.
     EXPECT_EQ(Arquivos(kProgramas), (std::map<std::string, std::string>{{"PDV.exe", kOriginal},
                                                                         {"a.dll", "a.dll antiga"},
                                                                         {"a.exe", "a.exe antiga"},
+                                                                        {"a.old", "backup de antes"},
                                                                         {"lib.dll", "lib antiga"}}));
     EXPECT_TRUE(Arquivos(kCache).empty());
     EXPECT_TRUE(TrabalhoVazio());
 
-    // The same package when every copy works: the backups as without the
-    // ledger, and none of its private copies left.
+    // The same package when every copy works: a.exe's backup does not take
+    // the one a.dll's just made, and no staged or private file is left.
     ASSERT_TRUE(AtualizarPDV());
     EXPECT_EQ(Arquivos(kProgramas), (std::map<std::string, std::string>{{"PDV.exe", "pdv novo"},
                                                                         {"PDV.old", kOriginal},
                                                                         {"a.dll", "a.dll nova"},
                                                                         {"a.exe", "a.exe nova"},
-                                                                        {"a.old", "a.exe antiga"},
+                                                                        {"a.old", "a.dll antiga"},
+                                                                        {"a-1.old", "a.exe antiga"},
                                                                         {"lib.dll", "lib antiga"},
                                                                         {"z.txt", "z"}}));
 }

@@ -190,16 +190,20 @@ TEST_F(AtualizaVeltraPDVTest, ABadPackageIsRefusedAndNothingIsReplaced)
         json caminho;          // the download path the API names
         const char* servido;   // "": nothing is served (404)
         std::string zip;
-        const char* mensagem;  // the start of the raised message
-    } casos[] = {
+        std::string mensagem;  // the start of the raised message
+    };
+    const std::string unpack =
+        "[DesCompactarAll] C:\\Windows\\Temp\\Orvek_Update\\PDV_310.zip -> C:\\Windows\\Temp\\Orvek_Update\\PDV_310\\: ";
+    const Caso casos[] = {
         {"404", kCaminhoPDV, "", "", "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: pdv/PDV_310.zip"},
         // An address with user information: the message shows it without them
         // (nothing listens on port 9 of this machine).
         {"credentials in the address", "http://conta:segredo-ftp@127.0.0.1:9/pdv/PDV_310.zip", "", "",
          "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: http://127.0.0.1:9/pdv/PDV_310.zip"},
-        {"corrupt ZIP", kCaminhoPDV, "pdv/PDV_310.zip", "isto não é um zip", ""},
-        {"empty file", kCaminhoPDV, "pdv/PDV_310.zip", "", ""},
-        {"zip-slip", kCaminhoPDV, "pdv/PDV_310.zip", Zip({{"PDV.exe", "mal"}, {"../../../../evil.exe", "mal"}}), ""},
+        {"corrupt ZIP", kCaminhoPDV, "pdv/PDV_310.zip", "isto não é um zip", unpack + "arquivo ZIP inválido ou danificado"},
+        {"empty file", kCaminhoPDV, "pdv/PDV_310.zip", "", unpack + "arquivo ZIP inválido ou danificado"},
+        {"zip-slip", kCaminhoPDV, "pdv/PDV_310.zip", Zip({{"PDV.exe", "mal"}, {"../../../../evil.exe", "mal"}}),
+         unpack + "entrada \"../../../../evil.exe\" recusada"},
         {"bad name inside", kCaminhoPDV, "pdv/PDV_310.zip", Zip({{"PDV.exe", "mal"}, {"ab:c.dll", "mal"}}),
          "[baixarAtualizar] Nome de arquivo inválido no pacote PDV_310.zip: \"ab:c.dll\""},
         {"name ends in a slash", "pdv/", "", "", "[baixarAtualizar] Nome de arquivo inválido no caminho de download"},

@@ -18,7 +18,8 @@ int main(int argc, char** argv)
                                        [&](orvek::platform::EventLoop& loop) {
                                            servico = std::make_unique<TOrvekSistemasUpdateService>(loop, ciclo);
                                            return servico->ServiceStart();
-                                       }});
+                                       },
+                                       [&] { return servico ? servico->MotivoFalhaPartida() : std::string(); }});
     const int codigo = host.main(argc, argv);
     servico.reset();
     ExtraTextoLogEmail.clear();

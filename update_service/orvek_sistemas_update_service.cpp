@@ -6,10 +6,15 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "platform/connection_params.h"
 #include "platform/win_path.h"
+#include "update_service/atualiza_veltra_pdv.h"
+#include "update_service/copia_por_troca.h"
+#include "update_service/orvek_update_pacote.h"
 #include "update_service/texto_ciclo.h"
 
 using orvek::platform::DateTime;
@@ -21,6 +26,36 @@ TOrvekSistemasUpdateService::TOrvekSistemasUpdateService(orvek::platform::EventL
 {
     FTimer1.setInterval(orvek::platform::Millis(kIntervaloInicialMs));
     FTimer1.setOnTimer([this] { Timer1Timer(); });
+}
+
+namespace {
+
+// What the cycle's stages read from the deployment settings.
+const std::vector<TOrvekUtil::TConfiguracaoExigida> kConfiguracoesExigidas = {
+    {"ApiAtualizacao", "Url", TOrvekUtil::TFormatoConfiguracao::fcEndereco},
+    {"ApiAtualizacao", "Usuario"},
+    {"ApiAtualizacao", "Senha"},
+    {"ApiAtualizacao", "TokenEstacao"},
+    {"Download", "Url", TOrvekUtil::TFormatoConfiguracao::fcEndereco},
+    {"Conectividade", "Host"},
+    {"EmailLog", "Host"},
+    {"EmailLog", "Prefixo"},
+    {"EmailLog", "Dominio"},
+    {"EmailLog", "Senha"},
+    {"EmailLog", "Destinatario"},
+    {"Seguranca", "ChavePublica", TOrvekUtil::TFormatoConfiguracao::fcArquivoOpcional},
+    {"Seguranca", "ArquivoCA", TOrvekUtil::TFormatoConfiguracao::fcArquivoOpcional},
+};
+
+} // namespace
+
+std::string TOrvekSistemasUpdateService::MotivoFalhaPartida() const
+{
+    std::string texto;
+    for (const std::string& linha : TOrvek_UpdateConfig::GetInstance().MsgErro)
+        if (!linha.empty())
+            texto += (texto.empty() ? "" : "; ") + linha;
+    return texto;
 }
 
 void TOrvekSistemasUpdateService::Etapa(const char* pNome) { TOrvek_UpdateConfig::GetInstance().SetLocalProc(pNome); }
@@ -64,6 +99,26 @@ bool TOrvekSistemasUpdateService::ServiceStart()
     // The first use of the settings object creates it and reads the file.
     TOrvek_UpdateConfig& config = TOrvek_UpdateConfig::GetInstance();
     config.SetLocalProc("Service Start");
+    // Before anything else: a product or package swap that a kill or a power
+    // loss interrupted is finished or undone, so no program is left half new.
+    std::vector<std::string> trocas;
+    for (const std::string& diario : {TCopiaPorTroca::Diario(TAtualizaVeltraPDV::kProdutoPDV),
+                                      TCopiaPorTroca::Diario(TAtualizaVeltraPDV::kProdutoVeltra),
+                                      TOrvek_UpdatePacote::DiarioTroca()}) {
+        try {
+            TCopiaPorTroca::Recuperar(diario);
+        } catch (const std::exception& e) {
+            trocas.push_back(e.what());
+        }
+    }
+    // A station that could not run a cycle does not report a good start: what
+    // is missing is said now, not in a log a minute later.
+    const std::vector<std::string> problemas = TOrvekUtil::VerificarImplantacao(kConfiguracoesExigidas, {kPastaKit, kPastaLog});
+    if (!problemas.empty()) {
+        config.MsgErro = problemas;
+        Relatar(false);
+        return false;
+    }
     try {
         ConfigurarDM();
     } catch (const std::exception& e) {
@@ -73,7 +128,9 @@ bool TOrvekSistemasUpdateService::ServiceStart()
         Relatar(true);
         return false;
     }
-    Relatar(false);
+    // A swap that could not be put right is mailed; its stage tries again.
+    TextoCiclo::DefinirTexto(config.MsgErro, TextoCiclo::JuntarLinhas(trocas));
+    Relatar(!trocas.empty());
     // The interval is still 60000 ms: the first cycle comes a minute from now.
     FTimer1.setEnabled(true);
     return true;

@@ -21,6 +21,7 @@
 class TOrvekSistemasUpdateService {
 public:
     static constexpr const char* kNomeServico = "OrvekSistemasUpdateService";
+    static constexpr const char* kPastaKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
     static constexpr const char* kPastaLog = "C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update\\";
     static constexpr const char* kConfigDb = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Config.db";
     static constexpr const char* kConfigLog = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Config.log";
@@ -32,9 +33,14 @@ public:
                                 std::function<orvek::platform::DateTime()> pAgora = orvek::platform::nowDateTime);
 
     // The start handler: records the start moment, makes the log folder,
-    // configures the data module, logs the status report (not mailed) and
-    // enables the timer. Never raises; always true (the framework's default).
+    // checks the deployment (settings the cycle needs, the scrambler key, the
+    // kit and log folders writable), configures the data module, logs the
+    // status report (not mailed) and enables the timer. Never raises. False
+    // when the deployment check or the data module fails (the report is logged
+    // and MotivoFalhaPartida says why).
     bool ServiceStart();
+    // Why ServiceStart refused: its error lines, joined by "; ".
+    std::string MotivoFalhaPartida() const;
     // The tick: disable the timer, run Executar, enable the timer again.
     void Timer1Timer();
     // Runs one update cycle; catches everything raised inside it.

@@ -1,5 +1,6 @@
 // Package synchronisation (API, table, shared folder): see orvek_update_pacote.h.
 #include "update_service/orvek_update_pacote.h"
+#include "update_service/copia_por_troca.h"
 
 #include <charconv>
 #include <exception>
@@ -41,6 +42,8 @@ std::vector<std::string> TOrvek_UpdatePacote::ExecutarEtapa()
 
 void TOrvek_UpdatePacote::AtualizaPacotes()
 {
+    // An installation that a kill interrupted is finished or undone first.
+    TCopiaPorTroca::Recuperar(DiarioTroca());
     if (TOrvek_UpdateConfig::GetInstance().Origem() == 0)
         AtualizaPacotesAPI();
     AtualizaPacotesLocal();

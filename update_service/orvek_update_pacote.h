@@ -32,8 +32,11 @@
 // - With [Seguranca] ChavePublica set, a ZIP is kept in the shared folder and
 //   installed only when its detached signature (<url>.sig on the download
 //   area, cached beside the ZIP) verifies.
-// - The files of one installation are copied as a whole: a copy that fails
-//   puts every file of that run back from its ".old" backup.
+// - The files of one installation are copied as a whole, staged beside their
+//   targets and swapped in through a journal on disk (TCopiaPorTroca): a copy
+//   that fails puts every file of that run back, and an installation that a
+//   kill interrupted is finished or undone when the stage next runs, before
+//   anything else.
 // - arq_executar is started as a program (an argument vector, never through a
 //   shell), detached, in caminho.
 // - Messages name no password or token; user and password of a download
@@ -53,7 +56,8 @@ public:
     static std::vector<std::string> ExecutarEtapa();
 
     // With Origem 0, synchronises (AtualizaPacotesAPI); then, in every case,
-    // installs (AtualizaPacotesLocal). Raises what the synchronisation raises
+    // installs (AtualizaPacotesLocal). First puts right an installation that
+    // a kill interrupted (raises when it cannot). Raises what the synchronisation raises
     // (log-in refused or without token, the list call, a database error): the
     // installation is then skipped. Every other failure is a line in MsqErro.
     // Blocks for the API calls, downloads, copies and database work.
@@ -90,6 +94,8 @@ public:
     static std::string PastaTemp();
     // pTexto with the user and password of every "scheme://user:pass@" shown as "***".
     static std::string OcultarCredenciais(const std::string& pTexto);
+    // The journal of the installations' swaps (TCopiaPorTroca::Diario("Pacotes")).
+    static std::string DiarioTroca();
 
 private:
     // Synchronisation.

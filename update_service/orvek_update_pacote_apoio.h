@@ -38,17 +38,37 @@ inline std::string Nativo(const std::string& pArquivo)
     return nativo ? nativo->string() : pArquivo;
 }
 
-// Why a package's names are refused, or "" when they are all plain names.
+// The widest version the installation row holds (its arq_versao has 7 characters).
+inline constexpr std::size_t kDigitosVersaoInstalacao = 7;
+
+// True for a Windows-form absolute folder: a drive ("C:\...") or a share
+// ("\\host\..."). The maker's API speaks Windows paths only: a native path
+// ("/tmp/x/") or a relative one would be taken where no package belongs.
+inline bool CaminhoWindowsAbsoluto(const std::string& pCaminho)
+{
+    if (pCaminho.size() >= 3 && pCaminho[1] == ':' && (pCaminho[2] == '\\' || pCaminho[2] == '/'))
+        return (pCaminho[0] >= 'A' && pCaminho[0] <= 'Z') || (pCaminho[0] >= 'a' && pCaminho[0] <= 'z');
+    return pCaminho.rfind("\\\\", 0) == 0;
+}
+
+// Why a package is refused before any file is touched, or "" when its names
+// are all plain names, its folder a Windows absolute path and its version one
+// the installation row can record.
 inline std::string NomesInvalidos(const TVersao_Pacote& P, const std::string& pArquivoZip)
 {
     std::string motivo;
-    const auto conferir = [&motivo](const char* pCampo, const std::string& pValor) {
+    const auto recusar = [&motivo](const std::string& pTexto) { motivo += (motivo.empty() ? "" : ", ") + pTexto; };
+    const auto conferir = [&recusar](const char* pCampo, const std::string& pValor) {
         if (!NomeArquivoSimples(pValor))
-            motivo += std::string(motivo.empty() ? "" : ", ") + pCampo + " \"" + pValor + "\"";
+            recusar(std::string(pCampo) + " \"" + pValor + "\"");
     };
     conferir("descricao", P.descricao);
     conferir("arquivo", pArquivoZip);
     conferir("arq_versao", P.arq_versao);
+    if (!CaminhoWindowsAbsoluto(P.caminho))
+        recusar("caminho \"" + P.caminho + "\" (não é um caminho absoluto do Windows)");
+    if (std::to_string(P.versao).size() > kDigitosVersaoInstalacao)
+        recusar("versao " + std::to_string(P.versao) + " (o registro da instalação guarda até 7 caracteres)");
     return motivo;
 }
 

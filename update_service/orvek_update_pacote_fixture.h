@@ -124,10 +124,15 @@ protected:
     }
     size_t Instalacoes() const { return Linhas("SELECT id FROM orvekupdate_atualizacao").size(); }
 
-    // Every file below a Windows-form folder: relative name -> contents.
+    // Every file below a Windows-form folder: relative name -> contents. The
+    // empty "<x>.ini.lock" that each INI write leaves beside its file is left out.
     std::map<std::string, std::string> Arquivos(const std::string& pPasta) const
     {
-        return orvek::testing::filesBelow(root.native(pPasta));
+        auto arquivos = orvek::testing::filesBelow(root.native(pPasta));
+        std::erase_if(arquivos, [](const auto& a) {
+            return a.first.size() > 9 && a.first.compare(a.first.size() - 9, 9, ".ini.lock") == 0 && a.second.empty();
+        });
+        return arquivos;
     }
     bool TrabalhoVazio() const
     {

@@ -10,7 +10,7 @@
 #include "platform/win_path.h"
 #include "update_service/orvek_update_pacote.h"
 #include "update_service/orvek_update_pacote_apoio.h"
-#include "update_service/restauracao_copia.h"
+#include "update_service/copia_por_troca.h"
 
 using namespace OrvekUpdatePacoteApoio;
 
@@ -86,30 +86,23 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
             throw std::runtime_error("[AtualizaPacoteLocal] Nome de arquivo inválido no pacote " + P.url + ": \"" +
                                      arquivo.Nome + "\"");
 
-    // Every file of the package, or none: a failed copy puts the run back.
-    TRestauracaoCopia restauracao;
-    std::string origem, alvo;
-    try {
-        for (const TArquivo& arquivo : lista) {
-            origem = U + arquivo.Nome;
-            alvo = P.caminho + arquivo.Nome;
-            restauracao.Antes(alvo);
-            if (!TManipularArquivos::CopiarArquivo(origem, alvo, TModoCopia::mRenameForced))
-                throw std::runtime_error("CopiarArquivo: falso");
-            restauracao.Copiado(alvo);
-        }
-    } catch (const std::exception& e) {
-        throw std::runtime_error(restauracao.RestaurarComMensagem(
-            "[AtualizaPacoteLocal] Erro ao copiar arquivo: " + origem + " | para: " + alvo + kCrLf + e.what(),
-            "instalação"));
-    }
-    restauracao.Concluir();
+    // Every file of the package, or none: the files are staged beside their
+    // targets and swapped in through the journal, so a failure puts the run
+    // back and a kill is put right by the next run of the stage.
+    std::vector<std::pair<std::string, std::string>> copias;
+    for (const TArquivo& arquivo : lista)
+        copias.emplace_back(U + arquivo.Nome, P.caminho + arquivo.Nome);
+    if (const auto falha = TCopiaPorTroca::Copiar(DiarioTroca(), copias, "instalação"))
+        throw std::runtime_error("[AtualizaPacoteLocal] Erro ao copiar arquivo: " + falha->Origem + " | para: " +
+                                 falha->Alvo + kCrLf + falha->Mensagem);
 
     Executar(P);
     if (TerminaEmIni(P.caminho + P.arq_versao))
         GravarVersaoIni(P.caminho + P.arq_versao, P);
     GravaAtualizacao(P);
 }
+
+std::string TOrvek_UpdatePacote::DiarioTroca() { return TCopiaPorTroca::Diario("Pacotes"); }
 
 void TOrvek_UpdatePacote::Executar(const TPacote& P)
 {

@@ -161,7 +161,7 @@ TEST_F(OrvekUpdatePacoteInstalacaoTest, AFailedCopyPutsThePackageBackAndTheNextO
     Lista erros;
     {
         orvek::testing::FailingFileOperations falhas;
-        falhas.failOn(orvek::testing::FailingFileOperations::Op::kCopy, "TABELAS/z.txt");
+        falhas.failOn(orvek::testing::FailingFileOperations::Op::kMove, "TABELAS/.z.txt.");
         erros = Rodar();
     }
     ASSERT_EQ(erros.size(), 1u) << ::testing::PrintToString(erros);

@@ -156,12 +156,16 @@ TEST_F(OrvekUpdatePacoteTest, NamesThatAreNotOnePlainNameAreRefused)
 {
     struct Caso {
         const char* campo;
-        std::string valor;
+        nlohmann::json valor;
     };
     const Caso casos[] = {
         {"descricao", "..\\fora"}, {"descricao", "a/b"},       {"descricao", ""},        {"descricao", "C:x"},
-        {"descricao", "linha\nnova"}, {"url", "x/.."},        {"url", "pacotes/"},       {"url", ""},
-        {"arq_versao", "..\\versao.ini"}, {"arq_versao", "sub\\versao.ini"},
+        {"descricao", "linha\nnova"}, {"descricao", "."},      {"url", "x/.."},          {"url", "pacotes/"},
+        {"url", ""},                 {"arq_versao", "..\\versao.ini"}, {"arq_versao", "sub\\versao.ini"},
+        // The maker's API speaks Windows paths: a native or relative folder would land outside the drives.
+        {"caminho", "/tmp/fora/"},   {"caminho", "PROGRAMAS\\"}, {"caminho", ""},
+        // A version the installation row cannot record would be installed and then reported as failed.
+        {"versao", 2147483647},      {"versao", 12345678},
     };
     std::vector<nlohmann::json> lista;
     int id = 100;
@@ -179,16 +183,21 @@ TEST_F(OrvekUpdatePacoteTest, NamesThatAreNotOnePlainNameAreRefused)
     const Lista erros = Rodar();
     ASSERT_EQ(erros.size(), std::size(casos)) << ::testing::PrintToString(erros);
     for (size_t i = 0; i < std::size(casos); ++i) {
-        SCOPED_TRACE(std::string(casos[i].campo) + " = " + casos[i].valor);
+        SCOPED_TRACE(std::string(casos[i].campo) + " = " + casos[i].valor.dump());
         EXPECT_EQ(erros[i].rfind("[AtualizaPacoteBD] Pacote " + std::to_string(101 + i) + " recusado, nome inválido: ", 0),
                   0u)
             << erros[i];
+        // The field at fault is named: "url" is the file name of the address.
+        const std::string campo = std::string(casos[i].campo) == "url" ? "arquivo" : casos[i].campo;
+        EXPECT_NE(erros[i].find(campo + " "), std::string::npos) << erros[i];
     }
     // Nothing of a refused package was fetched, stored or written.
     EXPECT_EQ(api.requestsTo("/ftp/OrvekUpdate/Pacotes/p.zip").size(), 0u);
     EXPECT_EQ(Linhas("SELECT id FROM orvekupdate_pacote"), (Tabela{{"1"}}));
     EXPECT_EQ(Arquivos(kPastaAtualiza).size(), 2u);
     EXPECT_FALSE(std::filesystem::exists(root.native("C:\\REZ7\\VELTRA\\SERVER\\fora")));
+    EXPECT_FALSE(std::filesystem::exists("/TMP/FORA"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/fora"));
 
     // A row with such a name, written by someone else, is not installed either.
     con->execute("INSERT INTO orvekupdate_pacote (id, versao, descricao, ativo, caminho, arquivo, nr_arquivo, "

@@ -1,18 +1,25 @@
 // Black-box test of OrvekUpdateService.exe under a private ORVEK_ROOT: install,
 // start, pause, continue, stop and uninstall with the real program and
 // orvek-sc, reading the start-up report and the settings file it wrote.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/orvek_update_config.h"
+#include "platform/deploy_settings.h"
 #include "platform/ini_file.h"
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/scoped_running_program.h"
 
 namespace {
 
@@ -26,6 +33,26 @@ int Rodar(const std::vector<std::string>& argv)
 {
     auto r = orvek::platform::runAndWait(argv);
     return r ? *r : -1;
+}
+
+// Runs argv with its standard error into pErros; the exit code, or -1.
+int RodarComErros(const std::vector<std::string>& argv, const fs::path& pErros)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, 2, pErros.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int erro = ::posix_spawn(&pid, args[0], &acoes, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&acoes);
+    int estado = 0;
+    if (erro != 0 || ::waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado))
+        return -1;
+    return WEXITSTATUS(estado);
 }
 
 class OrvekUpdateServiceExeTest : public ::testing::Test {
@@ -57,6 +84,8 @@ protected:
         return logs;
     }
 
+    // Other test programs check for, or run, a process of this name.
+    orvek::testing::ProcessNameLock lock{"OrvekUpdateService.exe"};
     orvek::testing::ScopedOrvekRoot root;
     fs::path exe;
 };
@@ -141,6 +170,105 @@ TEST_F(OrvekUpdateServiceExeTest, ASignalStormLeavesTheRegistryWholeAndAStopStil
     ASSERT_EQ(Sc("stop"), 0);
     EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kStopped);
     ASSERT_EQ(Rodar({exe.string(), "/uninstall", "/silent"}), 0);
+}
+
+TEST_F(OrvekUpdateServiceExeTest, StartAutoStartsTheAutomaticServicesAndStopAllStopsThem)
+{
+    ASSERT_EQ(Rodar({exe.string(), "/install", "/silent"}), 0);
+    // A service of manual start stays as it is.
+    ASSERT_TRUE(ServiceRegistry::install({"Manual", "x", fs::canonical("/bin/true"), "manual"}).ok());
+
+    ASSERT_EQ(Rodar({ORVEK_SC_EXE, "start-auto"}), 0);
+    EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kRunning);
+    EXPECT_EQ(ServiceRegistry::queryState("Manual"), ServiceState::kStopped);
+    EXPECT_EQ(Rodar({ORVEK_SC_EXE, "start-auto"}), 0) << "a running service is left alone";
+    const int pid = ServiceRegistry::status(kServico)->pid;
+
+    ASSERT_EQ(Rodar({ORVEK_SC_EXE, "stop-all"}), 0);
+    EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kStopped);
+    EXPECT_FALSE(ServiceRegistry::isServiceProcess(pid, exe));
+    EXPECT_EQ(Rodar({ORVEK_SC_EXE, "stop-all"}), 0) << "nothing left to stop";
+    EXPECT_EQ(Rodar({ORVEK_SC_EXE, "start-auto", "demais"}), 2);
+    ASSERT_EQ(Rodar({exe.string(), "/uninstall", "/silent"}), 0);
+}
+
+TEST_F(OrvekUpdateServiceExeTest, AStartThatCannotWorkSaysWhyOnTheManagersStderr)
+{
+    ASSERT_EQ(Rodar({exe.string(), "/install", "/silent"}), 0);
+    const std::string implantacao = orvek::platform::DeploySettings::nativePath().string();
+    const fs::path pastaLog = root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update");
+    auto reporImplantacao = [] {
+        const fs::path arquivo = orvek::platform::DeploySettings::nativePath();
+        fs::copy_file(orvek::testing::exampleDeploySettings(), arquivo, fs::copy_options::overwrite_existing);
+        fs::permissions(arquivo, fs::perms(0600));
+    };
+    struct Caso {
+        const char* nome;
+        const char* secao;
+        const char* chave;
+        std::string valor;
+        std::string esperado;
+    } casos[] = {
+        {"missing setting", "ApiAtualizacao", "Url", "", "\"" + implantacao + "\": [ApiAtualizacao] Url não informada"},
+        {"malformed address", "Download", "Url", "ftp://127.0.0.1/", "[Download] Url deve ser um endereço http"},
+        {"bad scrambler key", "Seguranca", "Chave", "curta", "[Seguranca] Chave deve ter 68 caracteres"},
+        {"missing public key file", "Seguranca", "ChavePublica", "C:\\chaves\\nao.pem", "[Seguranca] ChavePublica"},
+        {"log folder that is a file", nullptr, nullptr, "", "LogOrvek_Update\" não existe ou não pode ser gravada"},
+    };
+    const fs::path erros = root.root() / "erros.txt";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        reporImplantacao();
+        fs::remove_all(pastaLog);
+        if (c.secao)
+            root.setDeploy(c.secao, c.chave, c.valor);
+        else
+            std::ofstream(pastaLog) << "não é pasta";
+        EXPECT_EQ(RodarComErros({ORVEK_SC_EXE, "start", kServico}, erros), 2);
+        const std::string texto = orvek::testing::readFile(erros);
+        EXPECT_NE(texto.find("terminou ao iniciar: "), std::string::npos) << texto;
+        EXPECT_NE(texto.find(c.esperado), std::string::npos) << texto;
+        EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kStopped);
+    }
+    // Set right again, it starts, and the old reason is gone.
+    reporImplantacao();
+    fs::remove_all(pastaLog);
+    ASSERT_EQ(Rodar({ORVEK_SC_EXE, "start", kServico}), 0);
+    EXPECT_EQ(ServiceRegistry::startError(kServico), "");
+    ASSERT_EQ(Rodar({ORVEK_SC_EXE, "stop", kServico}), 0);
+}
+
+TEST_F(OrvekUpdateServiceExeTest, AReadableDeploymentFileIsNamedAtEveryStart)
+{
+    ASSERT_EQ(Rodar({exe.string(), "/install", "/silent"}), 0);
+    fs::permissions(orvek::platform::DeploySettings::nativePath(), fs::perms(0644));
+    const fs::path erros = root.root() / "erros.txt";
+    for (int partida = 0; partida < 2; ++partida) {
+        SCOPED_TRACE(partida);
+        ASSERT_EQ(RodarComErros({ORVEK_SC_EXE, "start", kServico}, erros), 0);
+        EXPECT_NE(orvek::testing::readFile(erros).find("pode ser lido por outros usuários (modo 644)"), std::string::npos)
+            << orvek::testing::readFile(erros);
+        ASSERT_EQ(Rodar({ORVEK_SC_EXE, "stop", kServico}), 0);
+    }
+}
+
+TEST_F(OrvekUpdateServiceExeTest, EveryToolAnswersHelpWithExitZeroAndAWrongOptionWithTwo)
+{
+    const std::vector<std::vector<std::string>> ferramentas = {
+        {exe.string()}, {ORVEK_SC_EXE}, {ORVEK_API_DOUBLE_EXE}, {ORVEK_DEMO_ESTACAO_EXE},
+        {ORVEK_GERAR_RECURSO_VERSAO_EXE}, {"/bin/sh", ORVEK_LAYOUT_SCRIPT}};
+    for (const auto& ferramenta : ferramentas) {
+        SCOPED_TRACE(ferramenta.back());
+        for (const char* ajuda : {"--help", "-h"}) {
+            std::vector<std::string> argv = ferramenta;
+            argv.push_back(ajuda);
+            EXPECT_EQ(Rodar(argv), 0) << ajuda;
+        }
+        std::vector<std::string> errado = ferramenta;
+        errado.push_back("--nao-existe");
+        EXPECT_EQ(Rodar(errado), 2);
+    }
+    EXPECT_EQ(Rodar({exe.string(), "/?"}), 0);
 }
 
 } // namespace

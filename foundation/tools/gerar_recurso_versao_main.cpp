@@ -35,10 +35,12 @@ bool gravarSeMudou(const std::string& pArquivo, const std::string& pConteudo)
     return std::rename(temporario.c_str(), pArquivo.c_str()) == 0;
 }
 
+constexpr const char* kUso =
+    "uso: orvek_gerar_recurso_versao --nome NOME --versao A.B.C.D [--saida-cpp ARQ] [--saida-bin ARQ]\n";
+
 int uso()
 {
-    std::fprintf(stderr,
-                 "uso: orvek_gerar_recurso_versao --nome NOME --versao A.B.C.D [--saida-cpp ARQ] [--saida-bin ARQ]\n");
+    std::fputs(kUso, stderr);
     return 2;
 }
 
@@ -51,6 +53,10 @@ int main(int argc, char** argv)
     std::string saidaBin;
     for (int i = 1; i < argc; ++i) {
         const std::string opcao = argv[i];
+        if (opcao == "--help" || opcao == "-h") {
+            std::fputs(kUso, stdout);
+            return 0;
+        }
         if (i + 1 >= argc)
             return uso();
         const std::string valor = argv[++i];

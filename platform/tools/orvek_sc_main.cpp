@@ -1,10 +1,13 @@
 // orvek-sc: start, stop, pause, continue or query a service of the kit's own
-// service manager; stands where "net start" and "net stop" stood.
+// service manager; stands where "net start" and "net stop" stood. start-auto
+// and stop-all are what the system's boot and shutdown run (orvek.service).
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/deploy_settings.h"
 #include "platform/service_control.h"
 #include "platform/service_registry.h"
 
@@ -12,10 +15,43 @@ namespace {
 
 using namespace orvek::platform;
 
+constexpr const char* kUsage =
+    "uso: orvek-sc [--timeout SEGUNDOS] start|stop|pause|continue|query NOME\n"
+    "     orvek-sc [--timeout SEGUNDOS] start-auto|stop-all\n"
+    "  start NOME      inicia o serviço e espera que ele esteja em execução\n"
+    "  stop NOME       pede a parada e espera que o processo termine\n"
+    "  pause NOME      pausa o serviço; continue NOME o retoma\n"
+    "  query NOME      mostra o estado (ESTADO: 1 parado, 4 em execução, 7 pausado)\n"
+    "  start-auto      inicia todo serviço instalado de partida automática que esteja parado\n"
+    "  stop-all        para todo serviço em execução ou pausado\n"
+    "  --timeout S     espera no máximo S segundos por serviço\n"
+    "Os serviços ficam em $ORVEK_ROOT/services (padrão /var/lib/orvek); só o root os altera.\n";
+
 int usage()
 {
-    std::cerr << "uso: orvek-sc [--timeout SEGUNDOS] start|stop|pause|continue|query NOME\n";
+    std::cerr << kUsage;
     return 2;
+}
+
+// A deployment file others may read is named after every start.
+void warnIfExposed()
+{
+    if (auto warning = DeploySettings::exposureWarning())
+        std::cerr << "Aviso: " << *warning << "\n";
+}
+
+int bulk(const std::vector<ServiceOutcome>& outcomes, const char* done)
+{
+    int failed = 0;
+    for (const ServiceOutcome& o : outcomes) {
+        if (o.status.ok()) {
+            std::cout << "O serviço " << o.name << " foi " << done << " com êxito." << std::endl;
+        } else {
+            std::cerr << "Erro: " << o.status.message() << "\n";
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 2;
 }
 
 int query(const std::string& name)
@@ -46,6 +82,20 @@ int main(int argc, char** argv)
             return usage();
         i += 2;
     }
+    auto wait = [&](std::chrono::milliseconds fallback) {
+        return timeoutSeconds > 0 ? std::chrono::milliseconds(timeoutSeconds * 1000) : fallback;
+    };
+    if (argc - i == 1 && (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc - i == 1 && std::string_view(argv[i]) == "start-auto") {
+        const int code = bulk(startAutomaticServices(wait(kStartWait)), "iniciado");
+        warnIfExposed();
+        return code;
+    }
+    if (argc - i == 1 && std::string_view(argv[i]) == "stop-all")
+        return bulk(stopAllServices(wait(kStopWait)), "finalizado");
     if (argc - i != 2)
         return usage();
     const std::string verb = argv[i];
@@ -57,9 +107,6 @@ int main(int argc, char** argv)
     if (verb == "query")
         return query(name);
 
-    auto wait = [&](std::chrono::milliseconds fallback) {
-        return timeoutSeconds > 0 ? std::chrono::milliseconds(timeoutSeconds * 1000) : fallback;
-    };
     Status s;
     std::string doing, done;
     if (verb == "start") {
@@ -84,5 +131,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::cout << "O serviço " << name << " foi " << done << " com êxito." << std::endl;
+    if (verb == "start")
+        warnIfExposed();
     return 0;
 }

@@ -1,0 +1,355 @@
+// The settings window driven by its widgets: start-up and load, the radio
+// rules, save and the file it writes, test, factory defaults, path pickers
+// and the close question.
+#include "configurator/frm_configurador_fixture.h"
+
+#include <stdexcept>
+
+#include "foundation/orvek_util_criptografia.h"
+
+namespace {
+
+const std::string kCaminhoServidorNaoInformado = "Caminho do Servidor.Ini não informado, favor verificar.";
+
+bool Comeca(const std::string& pTexto, const std::string& pInicio) { return pTexto.rfind(pInicio, 0) == 0; }
+
+} // namespace
+
+using FrmConfiguradorTest = FrmConfiguradorFixture;
+
+TEST_F(FrmConfiguradorTest, FirstStartWithoutSettingsFileSelectsBothGroupsAndGoesOn) {
+    TfrmConfigurador& janela = Abrir();
+    EXPECT_EQ(Item("grpOrigenAtualiza"), 0);
+    EXPECT_EQ(Item("grpBancoDados"), 0);
+    // A new computer: no SERVIDOR.INI, PostgreSQL chosen. Said once, and the
+    // window is still built.
+    EXPECT_EQ(Textos(), std::vector<std::string>{kCaminhoServidorNaoInformado});
+    EXPECT_EQ(mensagens.Caixas.at(0).Tipo, TTipoMensagem::MAviso);
+    EXPECT_FALSE(janela.BotoesRegistroHabilitados());
+    EXPECT_FALSE(Edit("edtCNPJ")->isEnabled());
+    EXPECT_TRUE(W<TGrupoRadio>("grpBancoDados")->isEnabled());
+    EXPECT_EQ(W<QSpinBox>("spTimeOut")->value(), 30);
+    EXPECT_NE(janela.windowTitle().indexOf(QString::fromUtf8(" - Versão.: ")), -1);
+    EXPECT_EQ(janela.CaminhoServicoEXE(), "C:\\ORVEKSISTEMAS\\Orvek_Update\\OrvekUpdateService.exe");
+    EXPECT_FALSE(janela.Gravado());
+    EXPECT_EQ(Chave("Tempo", "Minutos"), "30"); // the singleton wrote its defaults
+}
+
+TEST_F(FrmConfiguradorTest, LoadsSqliteWithThePlainCnpjAndChecksTheLocalDatabase) {
+    raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=c:\\rez7\\veltra\\server\r\n");
+    raiz.writeFile("C:\\SISTEMAS\\PDVORVEK\\DATA\\LIXO.TXT", "");
+    Ini("[Geral]\r\nOrigem=0\r\nBanco=1\r\nCNPJ=" + TOrvekUtil::Criptografia("C", "11222333000181") +
+        "\r\n[Pasta]\r\nVeltra=  C:\\REZ7\\VELTRA  \r\nPDVORVEK=C:\\SISTEMAS\\PDVORVEK\r\n[Tempo]\r\nMinutos=45\r\n");
+    TfrmConfigurador& janela = Abrir();
+    EXPECT_EQ(Textos(), std::vector<std::string>{});
+    EXPECT_EQ(Item("grpBancoDados"), 1);
+    EXPECT_TRUE(Edit("edtCNPJ")->isEnabled());
+    EXPECT_EQ(Edit("edtCNPJ")->text(), "11222333000181");
+    EXPECT_EQ(Edit("edtPathVeltra")->text(), "C:\\REZ7\\VELTRA\\");
+    EXPECT_EQ(Edit("edtPathPDV")->text(), ""); // its DATA\PDV.INI is missing
+    EXPECT_EQ(Edit("edtPathAtualiza")->text(), "C:\\REZ7\\VELTRA\\SERVER\\UPDATEPACK\\");
+    EXPECT_EQ(W<QSpinBox>("spTimeOut")->value(), 45);
+    EXPECT_EQ(dm.FServidorIni, "SQLite");
+    EXPECT_TRUE(janela.BotoesRegistroHabilitados());
+    EXPECT_EQ(LinhasEstacao(), 0); // the tables exist; the station is written on save or test
+    EXPECT_FALSE(janela.Gravado());
+}
+
+TEST_F(FrmConfiguradorTest, RedeLocalForcesPostgresAlsoAgainstTheFile) {
+    VeltraSemServidor();
+    Ini("[Geral]\r\nOrigem=1\r\nBanco=1\r\n[Pasta]\r\nVeltra=C:\\REZ7\\VELTRA\\\r\n");
+    Abrir();
+    EXPECT_EQ(Item("grpOrigenAtualiza"), 1);
+    EXPECT_EQ(Item("grpBancoDados"), 0);
+    EXPECT_FALSE(W<TGrupoRadio>("grpBancoDados")->isEnabled());
+    EXPECT_FALSE(Edit("edtCNPJ")->isEnabled());
+    EXPECT_EQ(dm.FServidorIni, kServidorIni);
+    // The table check ran on the refusing server and said so in one box.
+    ASSERT_EQ(mensagens.Caixas.size(), 1u);
+    EXPECT_TRUE(Comeca(mensagens.Caixas[0].Mensagem, "Erro ao Validar Banco de Dados")) << mensagens.Caixas[0].Mensagem;
+
+    Escolher("grpOrigenAtualiza", 0);
+    EXPECT_TRUE(W<TGrupoRadio>("grpBancoDados")->isEnabled());
+    Escolher("grpBancoDados", 1);
+    EXPECT_EQ(dm.FServidorIni, "SQLite");
+    EXPECT_TRUE(Edit("edtCNPJ")->isEnabled());
+    Escolher("grpOrigenAtualiza", 1);
+    EXPECT_EQ(Item("grpBancoDados"), 0);
+}
+
+TEST_F(FrmConfiguradorTest, HostileSettingsFileLoadsWithoutHarm) {
+    struct Caso {
+        const char* nome;
+        std::string conteudo;
+        int origem, banco;
+    };
+    const Caso casos[] = {
+        {"wrong types, out of range, network and relative folders, a huge line",
+         "[Geral]\r\nOrigem=7\r\nBanco=-3\r\nCNPJ=ZZ\"'\r\nFalhaPG=abc\r\n[Tempo]\r\nMinutos=99999999999\r\n"
+         "[Pasta]\r\nVeltra=\\\\SRV\\VELTRA\r\nPDVORVEK=..\\..\\etc\r\n" +
+             std::string(200000, 'x') + "\r\n",
+         1, 0},
+        {"cut in the middle of a scrambled value and of a section name",
+         "[Geral]\r\nBanco=1\r\nCNPJ=" + TOrvekUtil::Criptografia("C", "11222333000181").substr(0, 7) +
+             "\r\n[Tem",
+         0, 1},
+        {"binary noise", std::string("\xff\xfe[\0Geral]\r\n\x01\x02=\x03", 17), 0, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        Ini(caso.conteudo);
+        Abrir();
+        EXPECT_EQ(Item("grpOrigenAtualiza"), caso.origem);
+        EXPECT_EQ(Item("grpBancoDados"), caso.banco);
+        EXPECT_LE(Edit("edtCNPJ")->text().size(), 14);
+        EXPECT_EQ(Edit("edtPathPDV")->text(), "");
+        const int tempo = W<QSpinBox>("spTimeOut")->value();
+        EXPECT_TRUE(tempo >= 30 && tempo <= 1440) << tempo;
+        EXPECT_FALSE(janela->Gravado());
+    }
+}
+
+TEST_F(FrmConfiguradorTest, TheIntervalKeepsItsDigitsWhateverTheLocale) {
+    Ini("[Tempo]\r\nMinutos=1440\r\n");
+    const QLocale anterior;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    Abrir();
+    QLocale::setDefault(anterior);
+    EXPECT_EQ(W<QSpinBox>("spTimeOut")->text(), "1440");
+}
+
+TEST_F(FrmConfiguradorTest, SaveWritesTheControlsKeepsWhatTheServiceWroteAndStampsTheStation) {
+    raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=C:\\REZ7\\VELTRA\\SERVER\r\n");
+    Ini("[Geral]\r\nOrigem=0\r\nBanco=1\r\n");
+    TfrmConfigurador& janela = Abrir();
+    Digitar("edtCNPJ", "11222333000181");
+    Digitar("edtPathVeltra", "C:\\REZ7\\VELTRA");
+    W<QSpinBox>("spTimeOut")->setValue(45);
+    // Meanwhile the service counts failures and stamps its report day.
+    raiz.writeFile(kIni, orvek::testing::readFile(raiz.native(kIni)) + "[Estacao]\r\nData=24/12/2026\r\n");
+    ASSERT_TRUE(orvek::platform::iniWriteString(*orvek::platform::toNativePath(kIni), "Geral", "FalhaPG", "7").ok());
+
+    Clicar("cxBtGravar");
+    EXPECT_EQ(Textos(), std::vector<std::string>{"Dados gravados com sucesso"});
+    EXPECT_EQ(mensagens.Caixas.at(0).Tipo, TTipoMensagem::MAvisoConfirmacao);
+    EXPECT_TRUE(janela.Gravado());
+
+    const std::string cnpj = Chave("Geral", "CNPJ");
+    EXPECT_EQ(cnpj.find("11222333000181"), std::string::npos) << "stored in the clear";
+    EXPECT_EQ(cnpj.find_first_not_of("0123456789ABCDEF"), std::string::npos) << cnpj;
+    EXPECT_EQ(TOrvekUtil::Criptografia("D", cnpj), "11222333000181");
+    EXPECT_EQ(Chave("Geral", "Origem"), "0");
+    EXPECT_EQ(Chave("Geral", "Banco"), "1");
+    EXPECT_EQ(Chave("Pasta", "Veltra"), "C:\\REZ7\\VELTRA"); // as typed
+    EXPECT_EQ(Chave("Pasta", "PDVORVEK"), "");
+    EXPECT_EQ(Chave("Tempo", "Minutos"), "45");
+    EXPECT_EQ(Chave("Geral", "FalhaPG"), "7");
+    EXPECT_EQ(Chave("Estacao", "Data"), "24/12/2026");
+    EXPECT_EQ(LinhasEstacao(), 1);
+
+    Digitar("edtCNPJ", "52998224725"); // any change asks for a save again
+    EXPECT_FALSE(janela.Gravado());
+}
+
+TEST_F(FrmConfiguradorTest, SaveStopsOnEachFailureWithItsMessage) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> preparar;
+        int banco;
+        const char* cnpj;
+        std::string mensagem;  // the beginning of the first box's text
+        TTipoMensagem tipo;
+        bool gravado;
+    };
+    const Caso casos[] = {
+        {"validation", [] {}, 1, "", "Informe o CNPJ/CPF", TTipoMensagem::MAviso, false},
+        {"table check on a refusing server", [this] { VeltraSemServidor(); }, 0, "",
+         "Erro ao Validar Banco de Dados", TTipoMensagem::MAviso, false},
+        {"SERVIDOR.INI without its server",
+         [this] { raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=C:\\X\r\n"); }, 0, "", "Server inválid",
+         TTipoMensagem::MErro, false},
+        {"station row that cannot be written (the save goes on)",
+         [this] { dm.SetFonteIdentidade([]() -> TIdentidadeEstacao { throw std::runtime_error("sem disco"); }); },
+         1, "11222333000181", "sem disco", TTipoMensagem::MAviso, true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        std::filesystem::remove_all(raiz.native("C:\\REZ7"));
+        std::filesystem::remove_all(raiz.native(kIni));
+        dm.SetFonteIdentidade([] { return TIdentidadeEstacao{"CAIXA01", "LOJA", "t", "10.0.0.5", "SERIAL1", "D"}; });
+        caso.preparar();
+        Abrir();
+        Escolher("grpBancoDados", caso.banco);
+        Digitar("edtPathVeltra", caso.banco == 0 ? "C:\\REZ7\\VELTRA\\" : "");
+        Digitar("edtPathPDV", "");
+        Digitar("edtCNPJ", caso.cnpj);
+        const std::string antes = orvek::testing::readFile(raiz.native(kIni));
+        mensagens.Caixas.clear();
+
+        Clicar("cxBtGravar");
+        ASSERT_FALSE(mensagens.Caixas.empty());
+        EXPECT_TRUE(Comeca(mensagens.Caixas[0].Mensagem, caso.mensagem)) << mensagens.Caixas[0].Mensagem;
+        EXPECT_EQ(mensagens.Caixas[0].Tipo, caso.tipo);
+        EXPECT_EQ(janela->Gravado(), caso.gravado);
+        if (!caso.gravado)
+            EXPECT_EQ(orvek::testing::readFile(raiz.native(kIni)), antes);
+        else
+            EXPECT_EQ(Textos().back(), "Dados gravados com sucesso");
+    }
+}
+
+TEST_F(FrmConfiguradorTest, UnwritableSettingsFileShowsTheWriteErrorAsDetails) {
+    std::filesystem::create_directories(raiz.native(kIni));
+    Ini(""); // fails: a folder stands where the file should be
+    Abrir();
+    Escolher("grpBancoDados", 1);
+    Digitar("edtCNPJ", "11222333000181");
+    mensagens.Caixas.clear();
+    Clicar("cxBtGravar");
+    const auto erros = mensagens.DoTipo(TTipoMensagem::MErro);
+    ASSERT_EQ(erros.size(), 1u);
+    EXPECT_FALSE(erros[0].Detalhes.empty());
+    EXPECT_FALSE(janela->Gravado());
+}
+
+TEST_F(FrmConfiguradorTest, TestNamesTheDatabaseTheControlsShow) {
+    VeltraSemServidor();
+    Ini("[Geral]\r\nBanco=1\r\nCNPJ=" + TOrvekUtil::Criptografia("C", "11222333000181") + "\r\n");
+    Abrir();
+    ASSERT_EQ(dm.FServidorIni, "SQLite");
+    Digitar("edtPathVeltra", ""); // the settings had found the back-office folder
+    Escolher("grpBancoDados", 0); // no folder now: the module keeps the local file
+    ASSERT_EQ(dm.FServidorIni, "SQLite");
+    Digitar("edtPathVeltra", "C:\\REZ7\\VELTRA\\");
+    mensagens.Caixas.clear();
+
+    Clicar("btnTestarConexao");
+    ASSERT_EQ(mensagens.Caixas.size(), 1u);
+    EXPECT_TRUE(Comeca(mensagens.Caixas[0].Mensagem, "Erro ao Validar Banco de Dados")) << mensagens.Caixas[0].Mensagem;
+    EXPECT_EQ(dm.FServidorIni, kServidorIni);
+
+    Escolher("grpBancoDados", 1);
+    mensagens.Caixas.clear();
+    Clicar("btnTestarConexao");
+    EXPECT_EQ(Textos(), std::vector<std::string>{"Conexão com banco de dados realizada com sucesso"});
+    EXPECT_EQ(LinhasEstacao(), 1);
+    EXPECT_FALSE(janela->Gravado()); // a test saves nothing
+}
+
+TEST_F(FrmConfiguradorTest, FactoryDefaults) {
+    for (bool produtos : {true, false}) {
+        SCOPED_TRACE(produtos ? "products installed" : "no products");
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        std::filesystem::remove_all(raiz.native("C:\\REZ7"));
+        std::filesystem::remove_all(raiz.native("C:\\SISTEMAS"));
+        if (produtos) {
+            VeltraSemServidor();
+            raiz.writeFile("C:\\SISTEMAS\\PDVORVEK\\Data\\PDV.INI", "[GERAL]\r\nRETAGUARDA_PATH=C:\\REZ7\\VELTRA\r\n");
+        }
+        Ini("[Geral]\r\nOrigem=0\r\nBanco=1\r\nCNPJ=" + TOrvekUtil::Criptografia("C", "52998224725") +
+            "\r\n[Tempo]\r\nMinutos=600\r\n");
+        Abrir();
+        const std::string antes = orvek::testing::readFile(raiz.native(kIni));
+        Digitar("edtPathVeltra", "C:\\OUTRO\\");
+
+        Clicar("cxBtPadrao");
+        EXPECT_EQ(Item("grpOrigenAtualiza"), 0);
+        EXPECT_EQ(Item("grpBancoDados"), 0);
+        EXPECT_EQ(Edit("edtCNPJ")->text(), "");
+        EXPECT_EQ(Edit("edtPathVeltra")->text(), produtos ? "C:\\REZ7\\VELTRA\\" : "");
+        EXPECT_EQ(Edit("edtPathPDV")->text(), produtos ? "C:\\SISTEMAS\\PDVORVEK\\" : "");
+        EXPECT_EQ(Edit("edtPathAtualiza")->text(), produtos ? "C:\\REZ7\\VELTRA\\SERVER\\UPDATEPACK\\" : "");
+        EXPECT_EQ(W<QSpinBox>("spTimeOut")->value(), 30); // 5 is below the range
+        EXPECT_FALSE(janela->Gravado());
+        EXPECT_EQ(orvek::testing::readFile(raiz.native(kIni)), antes); // nothing saved
+    }
+}
+
+TEST_F(FrmConfiguradorTest, FolderPickerSetsTheFolderOrPutsTheOldTextBack) {
+    raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=C:\\REZ7\\VELTRA\\SERVER\r\n");
+    raiz.writeFile("C:\\SISTEMAS\\PDVORVEK\\DATA\\PDV.INI", "[GERAL]\r\nRETAGUARDA_PATH=C:\\REZ7\\VELTRA\r\n");
+    Ini("[Geral]\r\nBanco=1\r\nCNPJ=" + TOrvekUtil::Criptografia("C", "11222333000181") + "\r\n");
+    Abrir();
+    Digitar("edtPathVeltra", ""); // the settings found both product folders
+    Digitar("edtPathPDV", "");
+    struct Caso {
+        const char* nome;
+        const char* botao;
+        const char* edit;
+        std::optional<std::string> escolha;
+        std::string inicio, resultado;
+        std::vector<std::string> mensagens;
+    };
+    const std::string naoEncontrado =
+        "Arquivo (C:\\NADA\\PROGRAMS\\SERVIDOR.INI) não encontrado\r\nVerifique se existe no caminho informado";
+    const Caso casos[] = {
+        {"cancelled from an empty edit", "edtPathVeltraButton", "edtPathVeltra", std::nullopt, "C:", "", {}},
+        {"a back-office folder in lower case", "edtPathVeltraButton", "edtPathVeltra", "c:\\rez7\\veltra", "C:",
+         "C:\\REZ7\\VELTRA\\", {}},
+        {"cancelled from a folder", "edtPathVeltraButton", "edtPathVeltra", std::nullopt, "C:\\REZ7\\VELTRA\\",
+         "C:\\REZ7\\VELTRA\\", {}},
+        {"a folder that fails validation", "edtPathVeltraButton", "edtPathVeltra", "C:\\NADA", "C:\\REZ7\\VELTRA\\",
+         "C:\\REZ7\\VELTRA\\", {naoEncontrado}},
+        {"a network folder", "edtPathVeltraButton", "edtPathVeltra", "\\\\srv\\veltra", "C:\\REZ7\\VELTRA\\",
+         "C:\\REZ7\\VELTRA\\", {"Informe um caminho local neste computador"}},
+        {"the point-of-sale folder", "edtPathPDVButton", "edtPathPDV", "C:\\SISTEMAS\\PDVORVEK", "C:",
+         "C:\\SISTEMAS\\PDVORVEK\\", {}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        seletor.Resposta = caso.escolha;
+        seletor.Inicios.clear();
+        mensagens.Caixas.clear();
+        Clicar(caso.botao);
+        EXPECT_EQ(seletor.Inicios, std::vector<std::string>{caso.inicio});
+        EXPECT_EQ(Edit(caso.edit)->text().toStdString(), caso.resultado);
+        EXPECT_EQ(Textos(), caso.mensagens);
+    }
+    EXPECT_EQ(Edit("edtPathAtualiza")->text(), "C:\\REZ7\\VELTRA\\SERVER\\UPDATEPACK\\");
+}
+
+TEST_F(FrmConfiguradorTest, CloseQuestion) {
+    struct Caso {
+        const char* nome;
+        bool gravarAntes;
+        const char* cnpj;
+        std::optional<int> resposta; // nothing: no question expected
+        bool fecha, gravado;
+    };
+    const Caso casos[] = {
+        {"right after start, No closes without saving", false, "11222333000181", TFrmMensagensUsuario::mrNo, true,
+         false},
+        {"Yes saves, then closes", false, "11222333000181", TFrmMensagensUsuario::mrOK, true, true},
+        {"Yes with a save that fails keeps the window open", false, "123", TFrmMensagensUsuario::mrOK, false, false},
+        {"saved before: no question", true, "11222333000181", std::nullopt, true, true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        Ini("[Geral]\r\nBanco=1\r\n");
+        Abrir();
+        Digitar("edtCNPJ", caso.cnpj);
+        if (caso.gravarAntes)
+            Clicar("cxBtGravar");
+        mensagens.Caixas.clear();
+        if (caso.resposta)
+            mensagens.Responder(*caso.resposta);
+
+        EXPECT_EQ(janela->close(), caso.fecha);
+        const auto perguntas = mensagens.DoTipo(TTipoMensagem::MPergunta);
+        if (caso.resposta) {
+            ASSERT_EQ(perguntas.size(), 1u);
+            EXPECT_EQ(perguntas[0].Mensagem, "Os dados não foram gravados, deseja gravar a configuração antes de sair?");
+        } else {
+            EXPECT_TRUE(perguntas.empty());
+        }
+        EXPECT_EQ(janela->isVisible(), !caso.fecha);
+        EXPECT_EQ(Chave("Geral", "Origem") == "0", caso.gravado); // the file had no Origem
+    }
+}

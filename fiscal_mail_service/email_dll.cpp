@@ -1,0 +1,203 @@
+// Model.EmailDLL: see email_dll.h.
+#include "fiscal_mail_service/email_dll.h"
+
+#include <cctype>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "foundation/orvek_data_set.h"
+#include "foundation/orvek_util_criptografia.h"
+#include "platform/database_query.h"
+#include "platform/text_trim.h"
+
+namespace {
+
+using orvek::platform::DatabaseQuery;
+
+[[noreturn]] void Falhar(const std::string& pMensagem) { throw std::runtime_error(pMensagem); }
+
+// The value column of every child row of pGuid, in the order the database
+// returns them.
+std::vector<std::string> Filhos(orvek::platform::DatabaseConnection& pCon, const char* pSql, const std::string& pGuid,
+                                const char* pColuna)
+{
+    std::unique_ptr<DatabaseQuery> qry;
+    TOrvekDataSet::CriarQry(qry, pCon, false);
+    struct Liberar {
+        std::unique_ptr<DatabaseQuery>& q;
+        ~Liberar() { TOrvekDataSet::FreeAndNilQuery(q); }
+    } liberar{qry};
+    qry->setSql(pSql);
+    qry->setParam("guid", pGuid);
+    qry->open();
+    std::vector<std::string> valores;
+    for (qry->first(); !qry->eof(); qry->next())
+        valores.push_back(qry->fieldByName(pColuna).asString());
+    return valores;
+}
+
+// Attachments are named by the fiscal library in Windows form. A native
+// path, a relative one or one that climbs out with ".." would let whoever
+// writes the database have any file of this machine mailed out; it is passed
+// over like a file that does not exist.
+bool AnexoAceito(const std::string& pNome)
+{
+    const bool unidade = pNome.size() >= 3 && std::isalpha(static_cast<unsigned char>(pNome[0])) && pNome[1] == ':' &&
+                         pNome[2] == '\\';
+    const bool rede = pNome.rfind("\\\\", 0) == 0;
+    if (!unidade && !rede)
+        return false;
+    std::string parte;
+    for (std::size_t i = 0; i <= pNome.size(); ++i) {
+        if (i == pNome.size() || pNome[i] == '\\' || pNome[i] == '/') {
+            if (orvek::platform::trimmed(parte) == "..")
+                return false;
+            parte.clear();
+        } else {
+            parte += pNome[i];
+        }
+    }
+    return true;
+}
+
+std::string Linhas(const std::vector<std::string>& pLinhas)
+{
+    std::string texto;
+    for (const std::string& l : pLinhas)
+        texto += l + "\r\n";
+    return texto;
+}
+
+} // namespace
+
+TEmailDLL::TEmailDLL(TObterConexao pObterConexao) : FObterConexao(std::move(pObterConexao)) {}
+
+bool TEmailDLL::SyncVeltra()
+{
+    if (orvek::platform::trimmed(FGUID).empty())
+        Falhar("GUID não informado");
+    return false;
+}
+
+void TEmailDLL::CarregarDestinos()
+{
+    FEnvia->EmailDestino =
+        Filhos(*FCon, "SELECT email_destino FROM Emails_Destinos WHERE guid_email = :guid", FGUID, "email_destino");
+    if (FEnvia->EmailDestino.empty())
+        Falhar("GUID:(" + FGUID + ") não encontrado no cadastro de Destinos");
+}
+
+void TEmailDLL::CarregarAnexos()
+{
+    for (const std::string& anexo :
+         Filhos(*FCon, "SELECT email_anexo FROM Emails_Anexos WHERE guid_email = :guid", FGUID, "email_anexo"))
+        if (AnexoAceito(anexo))
+            FEnvia->Anexo.push_back(anexo);
+}
+
+void TEmailDLL::CarregarCorpo()
+{
+    FEnvia->Corpo = Filhos(*FCon, "SELECT body FROM Emails_Body WHERE guid_email = :guid", FGUID, "body");
+    if (FEnvia->Corpo.empty())
+        Falhar("GUID:(" + FGUID + ") não encontrado no cadastro de Mensagem");
+}
+
+void TEmailDLL::CarregarCopias()
+{
+    FEnvia->EmailCopia =
+        Filhos(*FCon, "SELECT email_copia FROM Emails_Copia WHERE guid_email = :guid", FGUID, "email_copia");
+}
+
+void TEmailDLL::enviar(bool pMostrarAguarde, bool pSolicitaConfirmacao)
+{
+    if (orvek::platform::trimmed(FGUID).empty())
+        Falhar("GUID não informado");
+
+    std::unique_ptr<DatabaseQuery> qry;
+    struct Liberar {
+        std::unique_ptr<TEnviarEmail>& envia;
+        std::unique_ptr<DatabaseQuery>& qry;
+        ~Liberar()
+        {
+            envia.reset();
+            TOrvekDataSet::FreeAndNilQuery(qry);
+        }
+    } liberar{FEnvia, qry};
+
+    try {
+        FEnvia = std::make_unique<TEnviarEmail>();
+        FEnvia->TimeOut = 6000;
+        FEnvia->MostrarAguarde = pMostrarAguarde;
+        FEnvia->SolicitaConfirmacao = pSolicitaConfirmacao;
+        // The dialogue has ended when the send returns; a queue of many
+        // e-mails must not wait after each one.
+        FEnvia->EsperaAposEnvio = 0;
+
+        FCon = &FObterConexao();
+        FCon->connect();
+
+        TOrvekDataSet::CriarQry(qry, *FCon, false);
+        qry->setSql("SELECT guid, data, usuario_smtp, host_smtp, senha, ssl, tls, auto_seguro, porta, EmailEnvio, "
+                    "NomeEnvio, EmailResposta, SituacaoEnvio, SyncBD, Assunto FROM Emails WHERE guid = :guid");
+        qry->setParam("guid", FGUID);
+        qry->open();
+        if (qry->isEmpty())
+            Falhar("GUID:(" + FGUID + ") não encontrado no banco de dados");
+        // The row as it stands now, not as the pass listed it: an e-mail that
+        // another pass or program has sent or parked meanwhile is not sent again.
+        if (qry->fieldByName("SituacaoEnvio").asString() != "G")
+            return;
+
+        tBaseEmail& conta = *FEnvia->DadosEmail;
+        conta.HostSMTP = qry->fieldByName("host_smtp").asString();
+        conta.EmailEnvio(qry->fieldByName("EmailEnvio").asString());
+        conta.NomeEnvio = qry->fieldByName("NomeEnvio").asString();
+        FEnvia->EmailResposta = qry->fieldByName("EmailResposta").asString();
+        conta.UserSMTP = qry->fieldByName("usuario_smtp").asString();
+        // A missing or broken scrambler key would restore every password as
+        // empty and park every queued e-mail for good: that is an error of
+        // this machine, so the row stays queued.
+        const std::string senha = qry->fieldByName("senha").asString();
+        if (!senha.empty()) {
+            auto restaurada = TOrvekUtil::CriptografiaVerificada("D", senha);
+            if (!restaurada)
+                Falhar(restaurada.status().message());
+            conta.SenhaSMTP = *restaurada;
+        }
+        // A port beyond 32 bits must not wrap into a valid one.
+        const int64_t porta = qry->fieldByName("porta").asLargeInt();
+        conta.Porta = porta < std::numeric_limits<int32_t>::min() || porta > std::numeric_limits<int32_t>::max()
+                          ? -1
+                          : static_cast<int32_t>(porta);
+        conta.SSL = qry->fieldByName("ssl").asBoolean();
+        conta.TLS = qry->fieldByName("tls").asBoolean();
+        conta.AutSeguro = qry->fieldByName("auto_seguro").asBoolean();
+        FEnvia->Assunto = qry->fieldByName("Assunto").asString();
+
+        if (conta.HostSMTP.empty() || conta.EmailEnvio().empty() || conta.UserSMTP.empty() ||
+            conta.SenhaSMTP.empty() || conta.Porta == 0) {
+            FCon->execute("UPDATE Emails SET SituacaoEnvio = 'X' WHERE guid = :guid", {{"guid", FGUID}});
+            Falhar("Faltam os dados de configuração da conta de envio");
+        }
+
+        CarregarDestinos();
+        CarregarAnexos();
+        CarregarCorpo();
+        CarregarCopias();
+
+        // Only a message the server accepted is marked sent.
+        if (!FEnvia->EnviarEmail()) {
+            if (!FEnvia->Erros.empty())
+                Falhar(Linhas(FEnvia->Erros));
+            if (!FEnvia->MsgLog.empty())
+                Falhar(Linhas(FEnvia->MsgLog));
+            Falhar("Falha ao enviar e-mail do GUID:(" + FGUID + ")");
+        }
+        FCon->execute("UPDATE Emails SET SituacaoEnvio = 'E', SyncBD = :sync WHERE guid = :guid",
+                      {{"sync", int64_t{SyncVeltra() ? 1 : 0}}, {"guid", FGUID}});
+    } catch (const orvek::platform::DatabaseError& e) {
+        Falhar(e.what());
+    }
+}

@@ -1,0 +1,156 @@
+// UPrincipal: see orvek_fiscal_fila.h.
+#include "fiscal_mail_service/orvek_fiscal_fila.h"
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "fiscal_mail_service/dados_basicos.h"
+#include "fiscal_mail_service/email_dll.h"
+#include "fiscal_mail_service/orvek_update_classes.h"
+#include "fiscal_mail_service/validar_sqlite.h"
+#include "foundation/orvek_data_set.h"
+#include "foundation/robo_log.h"
+#include "platform/database_query.h"
+#include "platform/win_path.h"
+
+namespace {
+
+std::string Mensagem(const std::exception_ptr& pErro)
+{
+    try {
+        std::rethrow_exception(pErro);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "erro desconhecido";
+    }
+}
+
+} // namespace
+
+void TOrvekFiscalFila::LogComEmail(const std::string& pMsg) { TRoboLog::GerarLogErro(pMsg, TTipoLog::tmEnvioEmail); }
+
+TOrvekFiscalFila::TOrvekFiscalFila(orvek::platform::EventLoop& pLoop, TObterConexao pObterConexao, TLog pLog)
+    : FTimer2(pLoop), FObterConexao(std::move(pObterConexao)), FLog(std::move(pLog))
+{
+    FTimer2.setInterval(orvek::platform::Millis(kIntervaloInicialMs));
+    FTimer2.setOnTimer([this] { Timer2Timer(); });
+    FTimer2.setEnabled(true);
+}
+
+bool TOrvekFiscalFila::ServiceStart()
+{
+    if (auto pasta = orvek::platform::toNativePath(TRoboLog::kPastaLog)) {
+        std::error_code ec;
+        std::filesystem::create_directories(*pasta, ec);
+    }
+    return true;
+}
+
+void TOrvekFiscalFila::Timer2Timer()
+{
+    FTimer2.setEnabled(false);
+    try {
+        Ck_Email();
+    } catch (...) {
+        Registrar("Erro ao #1-Verificar Email: " + Mensagem(std::current_exception()));
+    }
+    LerTempoIni();
+    FTimer2.setEnabled(true);
+}
+
+TModoEnvioEmail TOrvekFiscalFila::ModoEnvioEmail()
+{
+    try {
+        TDadosBasicos dados;
+        dados.LerDados();
+        return dados.ModoEnvioEmail();
+    } catch (...) {
+        Registrar("[ModoEnvioEmail] Erro: " + Mensagem(std::current_exception()));
+        return TModoEnvioEmail::mFila;
+    }
+}
+
+void TOrvekFiscalFila::LerTempoIni()
+{
+    try {
+        TOrvek_UpdateClasses classes;
+        classes.LerIni();
+        int64_t minutos = classes.TempoCheckEmail();
+        if (minutos < 1)
+            minutos = 5;
+        if (minutos > kTempoMaximoMinutos)
+            minutos = kTempoMaximoMinutos;
+        FTimer2.setInterval(orvek::platform::Millis(minutos * 60 * 1000));
+    } catch (...) {
+        Registrar("Erro LerTempoIni: " + Mensagem(std::current_exception()));
+    }
+}
+
+void TOrvekFiscalFila::Ck_Email()
+{
+    if (ModoEnvioEmail() != TModoEnvioEmail::mFila)
+        return;
+
+    try {
+        TValidarSQLite validar(FObterConexao);
+        validar.ValidarBancoDLL();
+    } catch (...) {
+        Registrar("Erro Ck_Email.ValidarBancoDLL: " + Mensagem(std::current_exception()));
+        return;
+    }
+
+    orvek::platform::DatabaseConnection* con = nullptr;
+    try {
+        con = &FObterConexao();
+    } catch (...) {
+        Registrar("Erro Ck_Email TConexao.GetConexao: " + Mensagem(std::current_exception()));
+        return;
+    }
+
+    std::unique_ptr<orvek::platform::DatabaseQuery> qry;
+    std::exception_ptr escapou;
+    try {
+        TOrvekDataSet::CriarQry(qry, *con, false);
+        qry->setSql("SELECT guid, Tentativas, SituacaoEnvio FROM Emails WHERE SituacaoEnvio = :Sit ORDER BY data ");
+        qry->setParam("Sit", "G");
+        qry->open();
+        if (!qry->isEmpty()) {
+            qry->first();
+            TEmailDLL email(FObterConexao);
+            for (; !qry->eof(); qry->next()) {
+                const std::string guid = qry->fieldByName("guid").asString();
+                email.GUID(guid);
+                try {
+                    email.enviar(false, false);
+                } catch (const std::exception& e) {
+                    Registrar("Erro ao Enviar Email do GUID(" + guid + "): " + e.what());
+                    // Only the one column, so a state the sender stored stays.
+                    const int64_t tentativas = qry->fieldByName("Tentativas").asLargeInt();
+                    if (tentativas < kLimiteTentativas)
+                        con->execute("UPDATE Emails SET Tentativas = :t WHERE guid = :guid",
+                                     {{"t", tentativas + 1}, {"guid", guid}});
+                    else
+                        con->execute("UPDATE Emails SET SituacaoEnvio = 'F' WHERE guid = :guid", {{"guid", guid}});
+                }
+            }
+        }
+    } catch (...) {
+        escapou = std::current_exception();
+    }
+
+    try {
+        TOrvekDataSet::FreeAndNilQuery(qry);
+    } catch (...) {
+        Registrar("Erro ao fechar tabala Email " + Mensagem(std::current_exception()));
+    }
+    try {
+        con->disconnect();
+    } catch (...) {
+        Registrar("Erro ao fechar conexao SQLite " + Mensagem(std::current_exception()));
+    }
+    if (escapou)
+        std::rethrow_exception(escapou);
+}

@@ -1,0 +1,62 @@
+// UPrincipal: TOrvekFiscalFila, the fiscal mail queue service object. Its one
+// timer runs a queue pass per tick: the sending-mode gate, the schema upkeep
+// of Transmissoes.db and one send attempt per queued e-mail, counting failed
+// attempts. Every failure is logged (and mailed); none leaves a tick.
+//
+// Life-cycle: the timer is armed at 5000 ms when the object is created, so the
+// first pass comes 5 s after the program starts whatever the settings say;
+// each tick switches the timer off, runs the pass, reads [Tempo] Email and
+// switches the timer on again, so the next pass comes that many minutes after
+// the end of this one and passes never overlap.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "fiscal_mail_service/conexao_servico.h"
+#include "foundation/enumerado_geral.h"
+#include "platform/event_loop.h"
+
+class TOrvekFiscalFila {
+public:
+    static constexpr const char* kNomeServico = "OrvekFiscalFila";
+    static constexpr int kIntervaloInicialMs = 5000;
+    // Failed attempts after which a further failure gives the e-mail up ("F").
+    static constexpr int64_t kLimiteTentativas = 50;
+    // The largest [Tempo] Email whose milliseconds fit the 32-bit interval.
+    static constexpr int32_t kTempoMaximoMinutos = 2147483647 / 60000;
+
+    // One log entry, mailed (TRoboLog with tmEnvioEmail unless a test gives
+    // another).
+    using TLog = std::function<void(const std::string&)>;
+    static void LogComEmail(const std::string& pMsg);
+
+    // pObterConexao is the connection of the upkeep, the sender and the pass.
+    TOrvekFiscalFila(orvek::platform::EventLoop& pLoop, TObterConexao pObterConexao = ConexaoServico::Obter,
+                     TLog pLog = LogComEmail);
+
+    // The start handler: makes the log folder with its parents, ignoring any
+    // error. Leaves the timer alone. Always true.
+    bool ServiceStart();
+    // The tick: timer off, Ck_Email, LerTempoIni, timer on. Never raises.
+    void Timer2Timer();
+    // One queue pass; failures reach only the log, except what escapes the
+    // clean-up (the tick logs that). Blocks on the database and SMTP.
+    void Ck_Email();
+
+    orvek::platform::Timer& Timer2() { return FTimer2; }
+
+private:
+    // The fiscal library's sending mode ([EMAIL] Email_Modo_Envio of
+    // Orvek_DLL.ini); mFila when the file cannot be read (logged).
+    TModoEnvioEmail ModoEnvioEmail();
+    // The interval from [Tempo] Email: below 1 counts as 5, above
+    // kTempoMaximoMinutos as that. Errors are logged; the interval stays.
+    void LerTempoIni();
+    void Registrar(const std::string& pMsg) { FLog(pMsg); }
+
+    orvek::platform::Timer FTimer2;
+    TObterConexao FObterConexao;
+    TLog FLog;
+};

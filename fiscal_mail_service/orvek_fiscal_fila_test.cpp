@@ -1,0 +1,290 @@
+// Tests of the queue service object: the timer on a fake clock, the mode gate,
+// the queue pass with its retry limit against a real SMTP server and a real
+// Transmissoes.db, and the log texts.
+#include "fiscal_mail_service/orvek_fiscal_fila.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "fiscal_mail_service/conexao.h"
+#include "fiscal_mail_service/transmissoes_fixture.h"
+#include "testing/fake_loop_clock.h"
+#include "testing/smtp_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvek::platform::DatabaseConnection;
+using orvek::platform::Millis;
+using orvek::testing::SmtpPeer;
+using transmissoes_fixture::EmailFila;
+
+constexpr const char* kIniDll = "C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\Orvek_DLL.ini";
+constexpr const char* kIniKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Update.ini";
+
+// A port where nothing listens: bound, never listening, so connects are refused.
+struct PortaFechada {
+    PortaFechada()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+        porta = ntohs(a.sin_port);
+    }
+    ~PortaFechada() { ::close(fd); }
+    int fd = -1;
+    int porta = 0;
+};
+
+class OrvekFiscalFilaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        b.versao23();
+        m_cert = orvek::testing::makeSelfSignedCertificate(b.root.root() / "cert");
+        b.root.setDeploy("Seguranca", "ArquivoCA", m_cert.certFile.string());
+        modo("0");
+    }
+    void TearDown() override { LiberarConexao(); }
+
+    void modo(const std::string& pValor) { b.root.writeFile(kIniDll, "[EMAIL]\r\nEmail_Modo_Envio=" + pValor + "\r\n"); }
+    TOrvekFiscalFila& fila()
+    {
+        if (!m_fila)
+            m_fila = std::make_unique<TOrvekFiscalFila>(
+                loop, m_conexao ? m_conexao : TObterConexao([this]() -> DatabaseConnection& { return b.servico; }),
+                [this](const std::string& pMsg) {
+                    logs.push_back(pMsg);
+                    if (m_duracaoDoLog.count() > 0)
+                        relogio->advance(m_duracaoDoLog);
+                });
+        return *m_fila;
+    }
+    // How many log entries start with pTexto.
+    int logsCom(const std::string& pTexto) const
+    {
+        int n = 0;
+        for (const std::string& l : logs)
+            n += l.rfind(pTexto, 0) == 0;
+        return n;
+    }
+
+    transmissoes_fixture::BancoTransmissoes b;
+    orvek::testing::SelfSignedCertificate m_cert;
+    std::shared_ptr<orvek::testing::FakeLoopClock> relogio = std::make_shared<orvek::testing::FakeLoopClock>();
+    orvek::platform::EventLoop loop{relogio};
+    std::vector<std::string> logs;
+    TObterConexao m_conexao;
+    Millis m_duracaoDoLog{0};
+    std::unique_ptr<TOrvekFiscalFila> m_fila;
+};
+
+TEST_F(OrvekFiscalFilaTest, TheFirstPassComesFiveSecondsAfterStartThenMinutesAfterTheEndOfEachPass)
+{
+    b.root.writeFile(kIniKit, "[Tempo]\r\nEmail=2\r\n");
+    std::ofstream(b.arquivo(), std::ios::trunc) << "não é um banco de dados";
+    m_duracaoDoLog = Millis(30000); // each pass "takes" 30 s: it logs the broken database
+    const Millis inicio = relogio->now();
+    fila();
+    EXPECT_TRUE(fila().Timer2().enabled());
+    EXPECT_TRUE(fila().ServiceStart());
+    EXPECT_TRUE(fs::is_directory(b.root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update")));
+
+    ASSERT_TRUE(loop.processOnce());
+    EXPECT_EQ(logs.size(), 1u);
+    EXPECT_EQ((relogio->now() - inicio).count(), 5000 + 30000);
+    EXPECT_EQ(fila().Timer2().interval().count(), 120000);
+    EXPECT_TRUE(fila().Timer2().enabled());
+
+    ASSERT_TRUE(loop.processOnce());
+    EXPECT_EQ(logs.size(), 2u);
+    // 5 s, the first pass, two minutes counted from its end, the second pass.
+    EXPECT_EQ((relogio->now() - inicio).count(), 5000 + 30000 + 120000 + 30000);
+}
+
+TEST_F(OrvekFiscalFilaTest, TheIntervalComesFromTheSettingsWithinBounds)
+{
+    modo("1");
+    struct Row {
+        const char* email; // nullptr: no settings file
+        long long ms;
+    } rows[] = {
+        {nullptr, 300000}, {"2", 120000}, {"0", 300000}, {"-4", 300000}, {"abc", 300000},
+        {"35791", 35791LL * 60000}, {"35792", 35791LL * 60000}, {"2147483647", 35791LL * 60000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.email ? row.email : "no file");
+        fs::remove(b.root.native(kIniKit));
+        if (row.email)
+            b.root.writeFile(kIniKit, std::string("[Tempo]\r\nEmail=") + row.email + "\r\n");
+        fila().Timer2Timer();
+        EXPECT_EQ(fila().Timer2().interval().count(), row.ms);
+        EXPECT_TRUE(fila().Timer2().enabled());
+    }
+    // The file the reader made when there was none, and nothing logged.
+    EXPECT_TRUE(logs.empty());
+}
+
+TEST_F(OrvekFiscalFilaTest, OnlyQueueModeTouchesTheDatabase)
+{
+    fs::remove(b.arquivo());
+    for (const char* m : {"1", "7", "-1"}) {
+        SCOPED_TRACE(m);
+        modo(m);
+        fila().Timer2Timer();
+        EXPECT_FALSE(fs::exists(b.arquivo()));
+    }
+    fs::remove(b.root.native(kIniDll)); // no file: the key's default, 1
+    fila().Timer2Timer();
+    EXPECT_FALSE(fs::exists(b.arquivo()));
+    EXPECT_TRUE(logs.empty());
+
+    modo("0");
+    fila().Timer2Timer();
+    EXPECT_EQ(b.versao(), 23);
+    EXPECT_TRUE(logs.empty());
+    EXPECT_FALSE(b.servico.connected());
+
+    // A file that cannot be read (its password needs the missing scrambler
+    // key) is logged, and the queue is worked as in mode 0.
+    fs::remove(b.arquivo());
+    b.root.writeFile(kIniDll, "[EMAIL]\r\nEmail_Modo_Envio=1\r\nSenhaSMTP=0A1B2C\r\n");
+    b.root.setDeploy("Seguranca", "Chave", "");
+    fila().Timer2Timer();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logsCom("[ModoEnvioEmail] Erro: Não Foi Possível Ler em "), 1) << logs[0];
+    EXPECT_EQ(b.versao(), 23);
+}
+
+TEST_F(OrvekFiscalFilaTest, APassSendsOldestFirstCountsFailuresAndGivesUpAtTheLimit)
+{
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    PortaFechada fechada;
+    auto linha = [&](const char* guid, const char* data, int porta) {
+        EmailFila e;
+        e.guid = guid;
+        e.data = data;
+        e.porta = porta;
+        e.assunto = guid;
+        return e;
+    };
+    b.inserir(linha("novo", "2024-06-02 10:00:00", peer.port()));
+    b.inserir(linha("antigo", "2024-06-01 10:00:00", peer.port()));
+    EmailFila semData = linha("sem data", "", peer.port());
+    b.inserir(semData);
+    b.sql("UPDATE Emails SET data = NULL WHERE guid = 'sem data'");
+    b.inserir(linha("falha", "2024-06-01 09:00:00", fechada.porta));
+    EmailFila limite = linha("no limite", "2024-06-01 09:00:00", fechada.porta);
+    limite.tentativas = 50;
+    b.inserir(limite);
+    EmailFila incompleto = linha("incompleto", "2024-06-01 09:00:00", 0);
+    b.inserir(incompleto);
+    EmailFila enviado = linha("enviado", "2024-06-01 09:00:00", peer.port());
+    enviado.situacao = "E";
+    b.inserir(enviado);
+
+    fila().Ck_Email();
+
+    std::vector<std::string> assuntos;
+    for (const auto& m : peer.messages())
+        assuntos.push_back(m.subject);
+    EXPECT_EQ(assuntos, (std::vector<std::string>{"sem data", "antigo", "novo"}));
+    EXPECT_EQ(b.estado("novo"), "E/0/0");
+    EXPECT_EQ(b.estado("falha"), "G/1/1");
+    EXPECT_EQ(b.estado("no limite"), "F/1/50");
+    EXPECT_EQ(b.estado("incompleto"), "X/1/1"); // parked by the sender, still counted
+    EXPECT_EQ(b.estado("enviado"), "E/1/0");
+    EXPECT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logsCom("Erro ao Enviar Email do GUID(falha): "), 1);
+    EXPECT_EQ(logsCom("Erro ao Enviar Email do GUID(no limite): "), 1);
+    EXPECT_EQ(logsCom("Erro ao Enviar Email do GUID(incompleto): Faltam os dados de configuração da conta de envio"), 1);
+    EXPECT_FALSE(b.servico.connected());
+
+    // Nothing is queued but the failing row: the next pass tries only it.
+    fila().Ck_Email();
+    EXPECT_EQ(peer.messages().size(), 3u);
+    EXPECT_EQ(b.estado("falha"), "G/1/2");
+    EXPECT_EQ(logs.size(), 4u);
+}
+
+TEST_F(OrvekFiscalFilaTest, AMailToAServerThatStaysDownIsTriedFiftyOneTimesAndNeverMarkedSent)
+{
+    PortaFechada fechada;
+    EmailFila e;
+    e.porta = fechada.porta;
+    b.inserir(e);
+    for (int passe = 1; passe <= 50; ++passe)
+        fila().Ck_Email();
+    EXPECT_EQ(b.estado(e.guid), "G/1/50");
+    fila().Ck_Email();
+    EXPECT_EQ(b.estado(e.guid), "F/1/50");
+    fila().Ck_Email();
+    EXPECT_EQ(logs.size(), 51u);
+    EXPECT_EQ(b.numero("SELECT count(*) FROM Emails"), 1);
+}
+
+TEST_F(OrvekFiscalFilaTest, ASchemaFailureIsOneEntryAndTheTimerComesBack)
+{
+    const std::string lixo(8192, '\x7f');
+    std::ofstream(b.arquivo(), std::ios::binary | std::ios::trunc) << lixo;
+    fila().Timer2Timer();
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logsCom("Erro Ck_Email.ValidarBancoDLL: "), 1) << logs[0];
+    EXPECT_TRUE(fila().Timer2().enabled());
+    EXPECT_EQ(orvek::testing::readFile(b.arquivo()), lixo);
+}
+
+TEST_F(OrvekFiscalFilaTest, FailuresOfTheConnectionAndOfTheWriteBackAreLogged)
+{
+    int pedidos = 0;
+    m_conexao = [&]() -> DatabaseConnection& {
+        if (++pedidos == 2)
+            throw std::runtime_error("sem conexão");
+        return b.servico;
+    };
+    fila().Timer2Timer();
+    EXPECT_EQ(logs, (std::vector<std::string>{"Erro Ck_Email TConexao.GetConexao: sem conexão"}));
+
+    // A count that is no number: the write-back raises and leaves the pass.
+    PortaFechada fechada;
+    EmailFila e;
+    e.porta = fechada.porta;
+    b.inserir(e);
+    b.sql("UPDATE Emails SET Tentativas = 'muitas'");
+    logs.clear();
+    fila().Timer2Timer();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logsCom("Erro ao Enviar Email do GUID({A1}): "), 1);
+    EXPECT_EQ(logsCom("Erro ao #1-Verificar Email: "), 1) << logs[1];
+    EXPECT_FALSE(b.servico.connected());
+    EXPECT_TRUE(fila().Timer2().enabled());
+    EXPECT_EQ(b.texto("SELECT SituacaoEnvio || Tentativas FROM Emails"), "Gmuitas");
+}
+
+TEST_F(OrvekFiscalFilaTest, TheServiceFindsTheFiscalDatabaseThroughItsOwnConnection)
+{
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    EmailFila e;
+    e.porta = peer.port();
+    b.inserir(e);
+    m_conexao = ConexaoServico::Obter;
+    b.root.writeFile(kIniDll, "[EMAIL]\r\nEmail_Modo_Envio=0\r\n[BDSQLite]\r\nBanco=" +
+                                  std::string(transmissoes_fixture::BancoTransmissoes::kArquivo) + "\r\n");
+    fila().Timer2Timer();
+    EXPECT_TRUE(logs.empty()) << logs[0];
+    EXPECT_EQ(b.estado(e.guid), "E/0/0");
+    EXPECT_EQ(peer.messages().size(), 1u);
+}
+
+} // namespace

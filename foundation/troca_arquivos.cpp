@@ -1,0 +1,672 @@
+// The crash-safe swap of new files for old ones: see troca_arquivos.h.
+#include "foundation/troca_arquivos.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <system_error>
+
+#include "foundation/manipular_arquivos_copia.h"
+#include "platform/file_operations.h"
+#include "platform/text_case.h"
+#include "platform/text_trim.h"
+#include "platform/win_path.h"
+
+namespace {
+namespace fs = std::filesystem;
+using orvek::platform::fileOperations;
+using orvek::platform::Status;
+
+const std::string kPrefixo = "[TrocaArquivos] ";
+const std::string kCabecalho = "ORVEK-TROCA 1";
+// A journal is a few lines per file; anything near this is not one of ours.
+constexpr std::uintmax_t kMaxDiario = 256u << 20;
+constexpr std::size_t kMaxLinha = 64u << 10;
+
+enum class TFase { Preparo, Troca, Feito };
+
+const char* NomeFase(TFase pFase)
+{
+    switch (pFase) {
+    case TFase::Preparo: return "preparo";
+    case TFase::Troca: return "troca";
+    case TFase::Feito: return "feito";
+    }
+    return "";
+}
+
+// One item with every name it uses, native. Origem is empty for an item the
+// caller staged; Descarte is empty unless BackupExistia.
+struct TItem {
+    bool Copiar = false;        // the run stages Novo from Origem
+    bool AlvoExistia = false;   // Alvo existed when the run began
+    bool BackupExistia = false; // an older file held Backup (it goes to Descarte)
+    bool BackupPrivado = false; // Backup is a hidden name, deleted when done
+    fs::path Origem, Novo, Alvo, Backup, Descarte;
+};
+
+struct TDiario {
+    TFase Fase = TFase::Preparo;
+    std::vector<TItem> Itens;
+};
+
+// lstat-style: a dangling link is a name that exists.
+bool Existe(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+void Exigir(const Status& s)
+{
+    if (!s.ok())
+        throw std::runtime_error(s.message());
+}
+
+fs::path Nativo(const std::string& pCaminho)
+{
+    const auto nativo = orvek::platform::toNativePath(pCaminho);
+    if (!nativo)
+        throw std::runtime_error(kPrefixo + "Caminho inválido: \"" + pCaminho + "\"");
+    return nativo->lexically_normal();
+}
+
+// Maps the run's Windows-form names as win_path does (exact spelling first,
+// then ignoring case), with each folder mapped and listed once: a run of many
+// files into one folder stays linear.
+class TResolvedor {
+public:
+    fs::path Nativo(const std::string& pCaminho)
+    {
+        const std::size_t barra = pCaminho.find_last_of("\\/");
+        if (pCaminho.empty() || pCaminho.front() == '/' || barra == std::string::npos || barra + 1 == pCaminho.size())
+            return ::Nativo(pCaminho);
+        const std::string nome = pCaminho.substr(barra + 1);
+        if (nome == "." || nome == "..")
+            return ::Nativo(pCaminho);
+        TPasta& pasta = Pasta(pCaminho.substr(0, barra + 1));
+        fs::path exato = pasta.Caminho / nome;
+        if (Existe(exato))
+            return exato;
+        if (!pasta.Listada) {
+            std::error_code ec;
+            for (fs::directory_iterator it(pasta.Caminho, ec), fim; !ec && it != fim; it.increment(ec))
+                pasta.Nomes.emplace(orvek::platform::asciiUpper(it->path().filename().string()),
+                                    it->path().filename().string());
+            pasta.Listada = true;
+        }
+        const auto achado = pasta.Nomes.find(orvek::platform::asciiUpper(nome));
+        return achado == pasta.Nomes.end() ? exato : pasta.Caminho / achado->second;
+    }
+
+private:
+    struct TPasta {
+        fs::path Caminho;
+        bool Listada = false;
+        std::map<std::string, std::string> Nomes; // upper-cased -> as spelled (the first one listed)
+    };
+    TPasta& Pasta(const std::string& pTexto)
+    {
+        auto it = FPastas.find(pTexto);
+        if (it == FPastas.end())
+            it = FPastas.emplace(pTexto, TPasta{::Nativo(pTexto), false, {}}).first;
+        return it->second;
+    }
+    std::map<std::string, TPasta> FPastas;
+};
+
+// A path every name of a run must be: absolute, without "." or "..", and
+// below the mapped drives.
+bool CaminhoAceito(const fs::path& p)
+{
+    if (!p.is_absolute() || !p.has_filename())
+        return false;
+    for (const fs::path& parte : p)
+        if (parte == "." || parte == "..")
+            return false;
+    const fs::path raiz = orvek::platform::orvekRoot().lexically_normal();
+    const fs::path relativo = p.lexically_relative(raiz);
+    return !relativo.empty() && *relativo.begin() != "..";
+}
+
+// A hidden name beside pAlvo that does not exist: ".<name>.<tag>.<tipo>".
+fs::path NomeOculto(const fs::path& pAlvo, const char* pTipo)
+{
+    static std::atomic<unsigned> contador{0};
+    static const unsigned semente = std::random_device{}();
+    for (;;) {
+        const unsigned n = semente ^ (contador.fetch_add(1) * 2654435761u);
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "%08x", n);
+        fs::path nome = pAlvo.parent_path() / ("." + pAlvo.filename().string() + "." + tag + "." + pTipo);
+        if (!Existe(nome))
+            return nome;
+    }
+}
+
+// "<folder>\a.old" -> "<folder>\a-<n>.old", on the caller's text (either form).
+std::string NomeNumerado(const std::string& pNome, int pN)
+{
+    const std::size_t barra = pNome.find_last_of("\\/");
+    const std::size_t ponto = pNome.find_last_of('.');
+    const std::string sufixo = "-" + std::to_string(pN);
+    if (ponto != std::string::npos && (barra == std::string::npos || ponto > barra + 1))
+        return pNome.substr(0, ponto) + sufixo + pNome.substr(ponto);
+    return pNome + sufixo;
+}
+
+std::string Chave(const fs::path& p) { return orvek::platform::asciiUpper(p.string()); }
+
+// --- the journal file ------------------------------------------------------
+
+std::string Escapar(const std::string& pTexto)
+{
+    std::string r;
+    for (char c : pTexto) {
+        switch (c) {
+        case '\\': r += "\\\\"; break;
+        case '\t': r += "\\t"; break;
+        case '\n': r += "\\n"; break;
+        case '\r': r += "\\r"; break;
+        default: r += c;
+        }
+    }
+    return r;
+}
+
+std::optional<std::string> Desescapar(const std::string& pTexto)
+{
+    std::string r;
+    for (std::size_t i = 0; i < pTexto.size(); ++i) {
+        if (pTexto[i] != '\\') {
+            r += pTexto[i];
+            continue;
+        }
+        if (++i == pTexto.size())
+            return std::nullopt;
+        switch (pTexto[i]) {
+        case '\\': r += '\\'; break;
+        case 't': r += '\t'; break;
+        case 'n': r += '\n'; break;
+        case 'r': r += '\r'; break;
+        default: return std::nullopt;
+        }
+    }
+    return r;
+}
+
+std::vector<std::string> Campos(const std::string& pLinha)
+{
+    std::vector<std::string> campos;
+    std::size_t inicio = 0;
+    for (;;) {
+        const std::size_t tab = pLinha.find('\t', inicio);
+        campos.push_back(pLinha.substr(inicio, tab == std::string::npos ? std::string::npos : tab - inicio));
+        if (tab == std::string::npos)
+            return campos;
+        inicio = tab + 1;
+    }
+}
+
+std::string TextoDiario(const TDiario& pDiario)
+{
+    std::string texto = kCabecalho + "\nFASE\t" + NomeFase(pDiario.Fase) + "\n";
+    for (const TItem& i : pDiario.Itens) {
+        texto += "ITEM\t";
+        texto += i.Copiar ? '1' : '0';
+        texto += i.AlvoExistia ? '1' : '0';
+        texto += i.BackupExistia ? '1' : '0';
+        texto += i.BackupPrivado ? '1' : '0';
+        for (const fs::path* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte})
+            texto += "\t" + Escapar(p->string());
+        texto += "\n";
+    }
+    texto += "FIM\t" + std::to_string(pDiario.Itens.size()) + "\n";
+    return texto;
+}
+
+fs::path Temporario(const fs::path& pDiario) { return pDiario.string() + ".gravando"; }
+
+// Replaces the journal in one step, durably: a reader sees the old or the new one.
+void GravarDiario(const fs::path& pArquivo, const TDiario& pDiario)
+{
+    const fs::path temp = Temporario(pArquivo);
+    if (Existe(temp))
+        Exigir(fileOperations().removeFile(temp));
+    auto arquivo = fileOperations().createFile(temp, 0600);
+    Exigir(arquivo.status());
+    const std::string texto = TextoDiario(pDiario);
+    Status s = arquivo.value()->write(texto.data(), texto.size());
+    const Status fechado = arquivo.value()->close();
+    if (s.ok())
+        s = fechado;
+    if (s.ok())
+        s = fileOperations().syncPath(temp);
+    if (s.ok())
+        s = fileOperations().replaceFile(temp, pArquivo);
+    if (!s.ok()) {
+        (void)fileOperations().removeFile(temp);
+        Exigir(s);
+    }
+    Exigir(fileOperations().syncPath(pArquivo.parent_path()));
+}
+
+// Reads a journal; an error text when it is not one that GravarDiario wrote.
+std::optional<TDiario> LerDiario(const fs::path& pArquivo, std::string& pErro)
+{
+    std::error_code ec;
+    const std::uintmax_t tamanho = fs::file_size(pArquivo, ec);
+    if (ec || tamanho > kMaxDiario) {
+        pErro = ec ? ec.message() : "grande demais";
+        return std::nullopt;
+    }
+    std::ifstream in(pArquivo, std::ios::binary);
+    if (!in) {
+        pErro = "não foi possível abrir";
+        return std::nullopt;
+    }
+    TDiario diario;
+    std::string linha;
+    int numero = 0;
+    bool fim = false, fase = false;
+    while (std::getline(in, linha)) {
+        ++numero;
+        const std::string onde = "linha " + std::to_string(numero);
+        if (fim || linha.size() > kMaxLinha) {
+            pErro = onde + ": inesperada";
+            return std::nullopt;
+        }
+        if (numero == 1) {
+            if (linha != kCabecalho) {
+                pErro = "cabeçalho desconhecido";
+                return std::nullopt;
+            }
+            continue;
+        }
+        const std::vector<std::string> campos = Campos(linha);
+        if (numero == 2) {
+            if (campos.size() != 2 || campos[0] != "FASE") {
+                pErro = onde + ": fase ausente";
+                return std::nullopt;
+            }
+            bool conhecida = false;
+            for (TFase f : {TFase::Preparo, TFase::Troca, TFase::Feito})
+                if (campos[1] == NomeFase(f)) {
+                    diario.Fase = f;
+                    conhecida = true;
+                }
+            if (!conhecida) {
+                pErro = onde + ": fase desconhecida \"" + campos[1] + "\"";
+                return std::nullopt;
+            }
+            fase = true;
+            continue;
+        }
+        if (campos.size() == 2 && campos[0] == "FIM") {
+            if (campos[1] != std::to_string(diario.Itens.size())) {
+                pErro = onde + ": número de itens diferente";
+                return std::nullopt;
+            }
+            fim = true;
+            continue;
+        }
+        if (campos.size() != 7 || campos[0] != "ITEM" || campos[1].size() != 4 ||
+            campos[1].find_first_not_of("01") != std::string::npos) {
+            pErro = onde + ": item inválido";
+            return std::nullopt;
+        }
+        TItem item;
+        item.Copiar = campos[1][0] == '1';
+        item.AlvoExistia = campos[1][1] == '1';
+        item.BackupExistia = campos[1][2] == '1';
+        item.BackupPrivado = campos[1][3] == '1';
+        std::array<fs::path*, 5> caminhos{&item.Origem, &item.Novo, &item.Alvo, &item.Backup, &item.Descarte};
+        for (std::size_t k = 0; k < caminhos.size(); ++k) {
+            const auto texto = Desescapar(campos[2 + k]);
+            if (!texto) {
+                pErro = onde + ": caminho inválido";
+                return std::nullopt;
+            }
+            *caminhos[k] = *texto;
+        }
+        // Only renames among the run's own names: each one where the run puts it.
+        const bool precisaBackup = item.AlvoExistia;
+        const bool valido =
+            CaminhoAceito(item.Alvo) && CaminhoAceito(item.Novo) &&
+            (!item.Copiar || CaminhoAceito(item.Origem)) &&
+            (!item.Copiar || item.Novo.parent_path() == item.Alvo.parent_path()) &&
+            (precisaBackup ? CaminhoAceito(item.Backup) : item.Backup.empty()) &&
+            (!item.BackupPrivado || (precisaBackup && item.Backup.parent_path() == item.Alvo.parent_path())) &&
+            (item.BackupExistia ? precisaBackup && CaminhoAceito(item.Descarte) &&
+                                      item.Descarte.parent_path() == item.Backup.parent_path()
+                                : item.Descarte.empty());
+        if (!valido) {
+            pErro = onde + ": nomes fora do lugar";
+            return std::nullopt;
+        }
+        diario.Itens.push_back(std::move(item));
+    }
+    if (!fase || !fim) {
+        pErro = "incompleto";
+        return std::nullopt;
+    }
+    return diario;
+}
+
+// --- undoing and finishing -------------------------------------------------
+
+// Undoes, last item first, whatever steps of the swap are found done (each
+// step is a rename, so the names that exist tell), then deletes the staged
+// files. Returns the targets not put back (empty: all of them).
+std::vector<std::string> Desfazer(const TDiario& pDiario)
+{
+    std::vector<std::string> falhas;
+    for (auto it = pDiario.Itens.rbegin(); it != pDiario.Itens.rend(); ++it) {
+        const TItem& i = *it;
+        try {
+            if (pDiario.Fase != TFase::Preparo) {
+                if (!Existe(i.Novo)) { // the new file went onto the target: take it back
+                    if (!Existe(i.Alvo))
+                        throw std::runtime_error("nem o arquivo novo nem o alvo existem");
+                    Exigir(fileOperations().moveFile(i.Alvo, i.Novo));
+                }
+                if (i.AlvoExistia && !Existe(i.Alvo))
+                    Exigir(fileOperations().moveFile(i.Backup, i.Alvo));
+                if (i.BackupExistia && Existe(i.Descarte))
+                    Exigir(fileOperations().moveFile(i.Descarte, i.Backup));
+            }
+        } catch (const std::exception& e) {
+            falhas.push_back(i.Alvo.string() + " (" + e.what() + ")");
+        }
+    }
+    if (!falhas.empty())
+        return falhas; // the staged files are still needed to undo the rest later
+    for (const TItem& i : pDiario.Itens)
+        if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
+            falhas.push_back(i.Novo.string() + " (arquivo preparado não apagado)");
+    return falhas;
+}
+
+// The swap is complete: deletes the older backups set aside and the private
+// names. An older backup that cannot be deleted keeps its stamped name.
+std::vector<std::string> Concluir(const TDiario& pDiario)
+{
+    std::vector<std::string> falhas;
+    for (const TItem& i : pDiario.Itens) {
+        if (i.BackupExistia && Existe(i.Descarte) && !fileOperations().removeFile(i.Descarte).ok()) {
+            const auto carimbado = orvek::platform::toNativePath(
+                TManipularArquivos::NomeArquivoOldCarimbado(i.Backup.string()));
+            if (!carimbado || !fileOperations().moveFile(i.Descarte, *carimbado).ok())
+                falhas.push_back(i.Descarte.string());
+        }
+        if (i.BackupPrivado && Existe(i.Backup) && !fileOperations().removeFile(i.Backup).ok())
+            falhas.push_back(i.Backup.string());
+        if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
+            falhas.push_back(i.Novo.string());
+    }
+    return falhas;
+}
+
+std::string Lista(const std::string& pTitulo, const std::vector<std::string>& pNomes)
+{
+    std::string texto = pTitulo;
+    for (const std::string& n : pNomes)
+        texto += "\r\n" + n;
+    return texto;
+}
+
+// Removes the journal once nothing of its run is left to do.
+Status ApagarDiario(const fs::path& pArquivo)
+{
+    if (Existe(pArquivo))
+        if (Status s = fileOperations().removeFile(pArquivo); !s.ok())
+            return s;
+    return fileOperations().syncPath(pArquivo.parent_path());
+}
+
+// --- staging ---------------------------------------------------------------
+
+unsigned Modo(const fs::path& p)
+{
+    return static_cast<unsigned>(fs::status(p).permissions()) & 07777u;
+}
+
+// Copies pOrigem to the new name pNovo (mode pModo, pOrigem's modification
+// time), durably. A partial copy is left for the caller's clean-up.
+void Preparar(const fs::path& pOrigem, const fs::path& pNovo, unsigned pModo)
+{
+    std::ifstream in(pOrigem, std::ios::binary);
+    if (!in)
+        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem.string() + "\"");
+    auto out = fileOperations().createFile(pNovo, pModo);
+    Exigir(out.status());
+    std::vector<char> buffer(1u << 20);
+    while (in) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        if (in.gcount() > 0)
+            Exigir(out.value()->write(buffer.data(), std::size_t(in.gcount())));
+    }
+    if (in.bad())
+        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem.string() + "\"");
+    Exigir(out.value()->close());
+    const auto quando = std::chrono::file_clock::to_sys(fs::last_write_time(pOrigem));
+    Exigir(fileOperations().setModificationTime(
+        pNovo, std::chrono::time_point_cast<std::chrono::system_clock::duration>(quando)));
+    Exigir(fileOperations().syncPath(pNovo));
+}
+
+} // namespace
+
+TTrocaArquivos::TTrocaArquivos(std::string pDiario) : FDiario(std::move(pDiario)) {}
+
+void TTrocaArquivos::Adicionar(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup)
+{
+    FEntradas.push_back({pOrigem, pAlvo, pBackup, false});
+}
+
+void TTrocaArquivos::AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo,
+                                        const std::string& pBackup)
+{
+    FEntradas.push_back({pPreparado, pAlvo, pBackup, true});
+}
+
+std::string TTrocaArquivos::Executar()
+{
+    FBackups.assign(FEntradas.size(), "");
+    FFalha = {};
+    auto passo = [this](TPassoTroca pPasso, std::size_t pItem) {
+        FFalha.Passo = pPasso;
+        FFalha.Item = pItem;
+    };
+    std::optional<TDiario> plano;
+    fs::path diario;
+    // Until the journal of this run exists, a failure only has to delete the staged files.
+    auto apagarPreparados = [&]() {
+        for (const TEntrada& e : FEntradas)
+            if (e.Preparado)
+                if (const auto p = orvek::platform::toNativePath(e.Origem); p && Existe(*p))
+                    (void)fileOperations().removeFile(*p);
+        if (plano)
+            for (const TItem& i : plano->Itens)
+                if (i.Copiar && Existe(i.Novo))
+                    (void)fileOperations().removeFile(i.Novo);
+    };
+    try {
+        passo(TPassoTroca::tpDiario, 0);
+        diario = Nativo(FDiario);
+        if (!CaminhoAceito(diario))
+            throw std::runtime_error(kPrefixo + "Diário fora da pasta do kit: " + FDiario);
+        if (Existe(diario) || Existe(Temporario(diario)))
+            if (const std::string erro = Recuperar(FDiario); !erro.empty())
+                throw std::runtime_error(erro);
+
+        // The plan: every name of the run, checked before anything is touched.
+        TResolvedor resolvedor;
+        TDiario d;
+        std::set<std::string> usados;
+        for (const TEntrada& e : FEntradas) {
+            passo(TPassoTroca::tpPlano, d.Itens.size());
+            TItem i;
+            i.Copiar = !e.Preparado;
+            i.Alvo = resolvedor.Nativo(e.Alvo);
+            if (!CaminhoAceito(i.Alvo))
+                throw std::runtime_error(kPrefixo + "Alvo fora da pasta do kit: " + e.Alvo);
+            if (!usados.insert(Chave(i.Alvo)).second)
+                throw std::runtime_error(kPrefixo + "Alvo repetido na troca: " + e.Alvo);
+            if (fs::is_directory(fs::symlink_status(i.Alvo)))
+                throw std::runtime_error(kPrefixo + "O alvo é uma pasta: " + e.Alvo);
+            if (!fs::is_directory(i.Alvo.parent_path()))
+                throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + e.Alvo);
+            i.AlvoExistia = Existe(i.Alvo);
+            const fs::path origem = resolvedor.Nativo(e.Origem);
+            if (!fs::is_regular_file(fs::symlink_status(origem)))
+                throw std::runtime_error(kPrefixo + "Arquivo novo não encontrado: " + e.Origem);
+            if (i.Copiar)
+                i.Origem = origem;
+            else
+                i.Novo = origem;
+            if (!CaminhoAceito(origem) && !i.Copiar)
+                throw std::runtime_error(kPrefixo + "Arquivo preparado fora da pasta do kit: " + e.Origem);
+            d.Itens.push_back(std::move(i));
+        }
+        for (std::size_t k = 0; k < d.Itens.size(); ++k) {
+            TItem& i = d.Itens[k];
+            const TEntrada& e = FEntradas[k];
+            passo(TPassoTroca::tpPlano, k);
+            if (i.Copiar)
+                i.Novo = NomeOculto(i.Alvo, "novo");
+            else if (usados.count(Chave(i.Novo)))
+                throw std::runtime_error(kPrefixo + "Arquivo preparado é também um alvo: " + e.Origem);
+            if (!i.AlvoExistia)
+                continue;
+            if (orvek::platform::trimmed(e.Backup).empty()) {
+                i.Backup = NomeOculto(i.Alvo, "anterior");
+                i.BackupPrivado = true;
+                continue;
+            }
+            std::string nome = e.Backup;
+            fs::path backup = resolvedor.Nativo(nome);
+            for (int n = 1; usados.count(Chave(backup)); ++n) {
+                nome = NomeNumerado(e.Backup, n);
+                backup = resolvedor.Nativo(nome);
+            }
+            if (!CaminhoAceito(backup))
+                throw std::runtime_error(kPrefixo + "Backup fora da pasta do kit: " + e.Backup);
+            if (fs::is_directory(fs::symlink_status(backup)))
+                throw std::runtime_error(kPrefixo + "O backup é uma pasta: " + nome);
+            usados.insert(Chave(backup));
+            i.Backup = backup;
+            i.BackupExistia = Existe(backup);
+            if (i.BackupExistia)
+                i.Descarte = NomeOculto(backup, "descarte");
+            FBackups[k] = nome;
+        }
+        plano = d;
+    } catch (const std::exception& e) {
+        apagarPreparados();
+        FBackups.assign(FEntradas.size(), "");
+        return e.what();
+    }
+
+    // Preparo: from the journal's first write on, a kill is recovered from it.
+    try {
+        passo(TPassoTroca::tpDiario, 0);
+        GravarDiario(diario, *plano);
+        for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
+            const TItem& i = plano->Itens[k];
+            passo(TPassoTroca::tpPreparo, k);
+            if (i.Copiar)
+                Preparar(i.Origem, i.Novo, i.AlvoExistia ? Modo(i.Alvo) : Modo(i.Origem));
+            else if (i.AlvoExistia)
+                Exigir(fileOperations().setMode(i.Novo, Modo(i.Alvo)));
+        }
+        passo(TPassoTroca::tpDiario, 0);
+        plano->Fase = TFase::Troca;
+        GravarDiario(diario, *plano);
+    } catch (const std::exception& e) {
+        apagarPreparados();
+        if (Existe(diario))
+            (void)fileOperations().removeFile(diario);
+        FBackups.assign(FEntradas.size(), "");
+        return std::string(e.what()).rfind(kPrefixo, 0) == 0 ? e.what() : kPrefixo + e.what();
+    }
+
+    // Troca: three renames an item, none of which replaces a file.
+    try {
+        std::set<fs::path> pastas;
+        for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
+            const TItem& i = plano->Itens[k];
+            passo(TPassoTroca::tpDescarte, k);
+            if (i.BackupExistia)
+                Exigir(fileOperations().moveFile(i.Backup, i.Descarte));
+            passo(TPassoTroca::tpBackup, k);
+            if (i.AlvoExistia)
+                Exigir(fileOperations().moveFile(i.Alvo, i.Backup));
+            passo(TPassoTroca::tpTroca, k);
+            Exigir(fileOperations().moveFile(i.Novo, i.Alvo));
+            pastas.insert(i.Alvo.parent_path());
+            pastas.insert(i.Backup.parent_path());
+        }
+        passo(TPassoTroca::tpDiario, 0);
+        for (const fs::path& pasta : pastas)
+            if (!pasta.empty())
+                Exigir(fileOperations().syncPath(pasta));
+        plano->Fase = TFase::Feito;
+        GravarDiario(diario, *plano);
+    } catch (const std::exception& e) {
+        plano->Fase = TFase::Troca;
+        const std::vector<std::string> falhas = Desfazer(*plano);
+        FBackups.assign(FEntradas.size(), "");
+        FFalha.Restaurado = falhas.empty();
+        if (!falhas.empty())
+            return kPrefixo + e.what() + "\r\n" + Lista("Arquivos não restaurados:", falhas);
+        (void)ApagarDiario(diario);
+        return kPrefixo + e.what();
+    }
+
+    // Feito: the new files are in place whatever happens now; what is left
+    // undone here is finished by the next Recuperar.
+    FFalha = {};
+    if (Concluir(*plano).empty())
+        (void)ApagarDiario(diario);
+    return "";
+}
+
+std::string TTrocaArquivos::Recuperar(const std::string& pDiario)
+{
+    try {
+        const fs::path diario = Nativo(pDiario);
+        const fs::path temp = Temporario(diario);
+        // A journal being written when the run stopped: the old one (if any) stands.
+        if (Existe(temp))
+            Exigir(fileOperations().removeFile(temp));
+        if (!Existe(diario))
+            return "";
+        std::string motivo;
+        const std::optional<TDiario> d = LerDiario(diario, motivo);
+        if (!d) {
+            const fs::path invalido = diario.string() + ".invalido";
+            if (Existe(invalido))
+                (void)fileOperations().removeFile(invalido);
+            (void)fileOperations().moveFile(diario, invalido);
+            return kPrefixo + "Diário de troca inválido (" + motivo + "), guardado como " + invalido.string();
+        }
+        const std::vector<std::string> falhas = d->Fase == TFase::Feito ? Concluir(*d) : Desfazer(*d);
+        if (!falhas.empty())
+            return Lista(kPrefixo + "Troca interrompida não recuperada (" + pDiario + "):", falhas);
+        Exigir(ApagarDiario(diario));
+        return "";
+    } catch (const std::exception& e) {
+        return kPrefixo + "Troca interrompida não recuperada (" + pDiario + "): " + e.what();
+    }
+}

@@ -1,0 +1,114 @@
+// TTrocaArquivos: puts a set of new files in place of old ones so that a
+// failure, a kill or a power loss leaves every file either old or new, with
+// its backup, never missing, and no temporary file behind.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// How a run goes (Executar):
+//   1. Preparo. The journal is written (phase "preparo") naming every item and
+//      every name the run will use. Then each new file is staged beside its
+//      target under a hidden name (".<alvo>.<tag>.novo"), complete and synced,
+//      with the mode of the file it will replace; or, for an item given by
+//      AdicionarPreparado, the caller's staged file takes that mode.
+//   2. Troca. The journal is rewritten (phase "troca"): from here on the run
+//      can be undone from what is on disk. For each item, in order: a backup
+//      name taken by an older file is moved to a hidden discard name; the
+//      target is moved to its backup name (or, with no backup asked, to a
+//      hidden private name); the staged file is moved onto the target. Each
+//      step is one rename that does not replace anything.
+//   3. Feito. The folders are synced and the journal rewritten (phase
+//      "feito"); the discarded older backups and the private names are
+//      deleted (an older backup that cannot be deleted is renamed to its
+//      stamped name "<name>-<seconds>.old" instead), then the journal.
+// On any failure before "feito" every step done is undone, last first, so
+// the folders are as before, and the error comes back as text.
+//
+// Recovery rule (Recuperar, for a journal left by a killed run): phase
+// "preparo" or "troca" is rolled back, phase "feito" is rolled forward. Which
+// steps of an item had happened is read from which of its names exist (every
+// name is unique to the run and each step is one rename), so the journal is
+// written three times per run, not once per step. A rollback puts the caller
+// back before the run, so its follow-up work (a version stamp, an installation
+// record) is done again by the next run; only a run that has swapped every
+// file is finished. After a power loss this relies on the file system keeping
+// the renames of one folder in order, as journaling file systems do.
+//
+// Names. Every path is Windows-form (mapped with platform/win_path) or native.
+// A backup name that is the target of another item, or the backup of an
+// earlier item of the same run (a.exe and a.dll both asking for a.old), is
+// replaced by the first free "<name>-<n><ext>" (a-1.old), so a run never
+// overwrites a backup it made. Two items with one target are refused.
+// Staged files are consumed: after Executar or Recuperar none of them exists,
+// swapped in or deleted. Every file operation goes through
+// platform::fileOperations(). Not thread-safe; one object per run.
+// Where a failed run stopped, for callers whose messages name the step.
+enum class TPassoTroca {
+    tpNenhum,   // no failure
+    tpPlano,    // a name refused before anything was touched
+    tpPreparo,  // staging the new file of the item
+    tpDescarte, // moving an older file off the item's backup name
+    tpBackup,   // moving the item's target to its backup name
+    tpTroca,    // moving the staged file onto the item's target
+    tpDiario    // writing the journal or syncing a folder
+};
+
+struct TFalhaTroca {
+    TPassoTroca Passo = TPassoTroca::tpNenhum;
+    std::size_t Item = 0;   // index in the order added (steps of one item)
+    bool Restaurado = true; // every target is as before the run
+};
+
+class TTrocaArquivos {
+public:
+    // pDiario: the journal file; its folder must exist. No IO.
+    explicit TTrocaArquivos(std::string pDiario);
+    TTrocaArquivos(const TTrocaArquivos&) = delete;
+    TTrocaArquivos& operator=(const TTrocaArquivos&) = delete;
+
+    // The new file pOrigem (any folder; read, not moved) goes to pAlvo, whose
+    // folder must exist (the caller creates missing folders first); the
+    // file pAlvo holds now, if any, is kept as pBackup ("" for no backup: it
+    // is deleted once the run is done). The staged copy keeps pOrigem's
+    // modification time. No IO.
+    void Adicionar(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup);
+
+    // As Adicionar, for a file the caller has already staged completely
+    // (written and synced) in pAlvo's file system: it is moved, not copied.
+    void AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo, const std::string& pBackup);
+
+    // Runs the swap of every item added. First recovers a journal left at
+    // pDiario by an earlier run (Recuperar). Returns "" on success, otherwise
+    // the error (naming the file at fault; after a failed undo, also the files
+    // not restored, whose journal is then kept for Recuperar). Never throws.
+    // Blocks for the copies, renames and syncs.
+    std::string Executar();
+
+    // The backup name each item got (after the "-<n>" rule), in the order
+    // added; "" where no backup was asked. Filled by Executar.
+    const std::vector<std::string>& Backups() const { return FBackups; }
+
+    // Where the last Executar failed (Passo tpNenhum after a success).
+    const TFalhaTroca& Falha() const { return FFalha; }
+
+    // Finishes or undoes the run whose journal is pDiario (see the recovery
+    // rule above) and deletes the journal. "" when there was nothing to do or
+    // everything was put right; otherwise the error, and the journal stays so
+    // that a later call tries again (calling it again is always safe). A
+    // journal that cannot be read as one is renamed to pDiario + ".invalido"
+    // and reported. Never throws.
+    static std::string Recuperar(const std::string& pDiario);
+
+private:
+    struct TEntrada {
+        std::string Origem, Alvo, Backup;
+        bool Preparado = false;
+    };
+
+    std::string FDiario;
+    std::vector<TEntrada> FEntradas;
+    std::vector<std::string> FBackups;
+    TFalhaTroca FFalha;
+};

@@ -1,0 +1,259 @@
+// Tests of TAtualizadorVersao: the self-update against the API test double,
+// with the kit folder checked byte for byte after every failure, and with the
+// real service manager for the service it stops and starts again.
+#include "updater/atualizador_versao.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/network_state.h"
+#include "platform/service_registry.h"
+#include "testing/api_test_double.h"
+#include "testing/chave_assinatura_teste.h"
+#include "testing/failing_file_operations.h"
+#include "testing/programa_com_versao.h"
+#include "testing/scoped_orvek_root.h"
+#include "testing/scoped_stand_in_service.h"
+#include "testing/scoped_tempos_servico.h"
+#include "testing/test_files.h"
+#include "updater/janela_progresso_fake.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orvek::testing::ScriptedResponse;
+using orvek::testing::filesBelow;
+using orvek::testing::readFile;
+using orvek::testing::zipOf;
+using orvek::testing::zipOfBytes;
+
+constexpr const char* kKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
+
+// The two folder states are the same; otherwise the names that differ (the
+// contents may be programs, too long to print).
+::testing::AssertionResult MesmoKit(const std::map<std::string, std::string>& pAgora,
+                                    const std::map<std::string, std::string>& pEsperado)
+{
+    std::string diferentes;
+    for (const auto& [nome, texto] : pAgora)
+        if (!pEsperado.count(nome) || pEsperado.at(nome) != texto)
+            diferentes += " " + nome;
+    for (const auto& [nome, texto] : pEsperado)
+        if (!pAgora.count(nome))
+            diferentes += " -" + nome;
+    if (diferentes.empty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "differ:" << diferentes;
+}
+
+class AtualizadorVersaoTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!orvek::platform::isConnected())
+            GTEST_SKIP() << "the self-update asks nothing without a network interface";
+        api.configure(root);
+        kit = root.native(kKit);
+        programa = root.writeFile(std::string(kKit) + "Orvek_Update.exe", programaAtual);
+        root.writeFile(std::string(kKit) + "OrvekUpdateConfigurador.exe", "config antigo");
+        root.writeFile(std::string(kKit) + "Orvek_Update.old", "backup de antes");
+        root.writeFile(std::string(kKit) + "Atualiza.bat", "script de antes");
+        // The private download folder goes into this test's own temporary folder.
+        temporaria = root.root() / "tmp";
+        fs::create_directories(temporaria);
+        if (const char* t = ::getenv("TMPDIR"))
+            tmpdirAnterior = t;
+        ::setenv("TMPDIR", temporaria.c_str(), 1);
+        fabricaAnterior = TAtualizadorVersao::DefinirFabricaJanela([] { return std::make_unique<TJanelaProgressoFalsa>(); });
+    }
+    void TearDown() override
+    {
+        TAtualizadorVersao::DefinirFabricaJanela(fabricaAnterior);
+        if (tmpdirAnterior.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", tmpdirAnterior.c_str(), 1);
+    }
+
+    void Publicar(const std::string& pArquivo, const std::string& pVersao = "3.0.0.2")
+    {
+        api.script("/up/VersaoSistema/Versao",
+                   {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
+                                                            {"Versao", pVersao},
+                                                            {"nomeExe", "Orvek_Update.zip"},
+                                                            {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}}))});
+        api.serveFile("kit/Orvek_Update.zip", pArquivo);
+    }
+    bool Atualizar(const std::string& pServico = "")
+    {
+        return TAtualizadorVersao::AtualizarVersao(programa.string(), "OrvekUpdateService", pServico,
+                                                   "Orvek_Update.zip", false);
+    }
+    // The kit folder without the log tree.
+    std::map<std::string, std::string> Kit() const
+    {
+        auto arquivos = filesBelow(kit);
+        std::erase_if(arquivos, [](const auto& a) { return a.first.rfind("LogOrvek_Update/", 0) == 0; });
+        return arquivos;
+    }
+    std::string Logs() const
+    {
+        std::string todos;
+        for (const auto& [nome, texto] : filesBelow(kit / "LogOrvek_Update"))
+            todos += texto;
+        return todos;
+    }
+
+    orvek::testing::ScopedOrvekRoot root;
+    orvek::testing::ApiTestDouble api;
+    fs::path kit, programa, temporaria;
+    std::string tmpdirAnterior;
+    TAtualizadorVersao::TFabricaJanela fabricaAnterior;
+    const std::string programaAtual = orvek::testing::programaComVersao("Orvek_Update", "3.0.0.1");
+    const std::string novo = zipOf({{"Orvek_Update.exe", "programa novo"},
+                                    {"OrvekUpdateConfigurador.exe", "config novo"},
+                                    {"docs/leia.txt", "texto novo"}});
+};
+
+TEST_F(AtualizadorVersaoTest, SwapsTheKitKeepsBackupsAndStartsTheRestartScript)
+{
+    Publicar(novo);
+    ASSERT_TRUE(Atualizar()) << Logs();
+    const auto depois = Kit();
+    EXPECT_EQ(depois.at("Orvek_Update.exe"), "programa novo");
+    EXPECT_EQ(depois.at("Orvek_Update.old"), programaAtual);
+    EXPECT_EQ(depois.at("OrvekUpdateConfigurador.exe"), "config novo");
+    EXPECT_EQ(depois.at("OrvekUpdateConfigurador.old"), "config antigo");
+    EXPECT_EQ(depois.at("docs/leia.txt"), "texto novo");
+    EXPECT_EQ(depois.at("Atualiza.bat"), TAtualizadorVersao::TextoScriptReinicio(programa.string()));
+    // The older backup made way; no staged or journal file is left behind.
+    for (const auto& [nome, texto] : depois)
+        EXPECT_TRUE(nome.find(".novo") == std::string::npos && nome.find("diario") == std::string::npos) << nome;
+    EXPECT_TRUE(fs::is_empty(temporaria));   // the private download folder is gone
+    EXPECT_TRUE(Logs().empty()) << Logs();
+}
+
+TEST_F(AtualizadorVersaoTest, TheRestartScriptIsThreeShellLinesWithThePathQuoted)
+{
+    EXPECT_EQ(TAtualizadorVersao::TextoScriptReinicio("/k/Orvek_Update.exe"),
+              "sleep 1\n'/k/Orvek_Update.exe' &\nexit\n");
+    EXPECT_EQ(TAtualizadorVersao::TextoScriptReinicio("/k/it's $(rm -rf x)/Orvek_Update.exe"),
+              "sleep 1\n'/k/it'\\''s $(rm -rf x)/Orvek_Update.exe' &\nexit\n");
+}
+
+TEST_F(AtualizadorVersaoTest, NoUpdateLeavesTheKitAndAsksForNoDownload)
+{
+    const auto antes = Kit();
+    Publicar(novo, "3.0.0.1");   // the running version itself
+    EXPECT_FALSE(Atualizar());
+    auto esperado = antes;
+    esperado.erase("Atualiza.bat");   // an older restart script is always removed
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
+    EXPECT_TRUE(api.requestsTo("/ftp/kit/Orvek_Update.zip").empty());
+}
+
+TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWas)
+{
+    orvek::testing::ChaveAssinaturaTeste chave;
+    struct Caso {
+        const char* nome;
+        std::string arquivo;
+        const char* log;   // "" when nothing is to be logged
+        bool assinado = false;
+        bool falhaTroca = false;
+    };
+    const Caso casos[] = {
+        {"not an archive", "isto não é um zip", "[AtualizarVersao][Erro]: "},
+        {"cut archive", novo.substr(0, novo.size() / 2), "[AtualizarVersao][Erro]: "},
+        {"entry leaving the folder", zipOfBytes({{"Orvek_Update.exe", "y"}, {"../../fora.exe", "x"}}),
+         "[AtualizarVersao][Erro]: "},
+        {"absolute entry", zipOfBytes({{"/etc/fora.exe", "x"}}), "[AtualizarVersao][Erro]: "},
+        {"empty archive", std::string("PK\x05\x06") + std::string(18, '\0'), "não contém arquivos"},
+        {"bad signature", novo, "[AtualizarVersao][Erro]: ", true},
+        {"swap fails at the last file", novo, "[AtualizarVersao][Erro]: ", false, true},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        root.writeFile(std::string(kKit) + "Atualiza.bat", "script de antes");
+        fs::remove_all(kit / "LogOrvek_Update");
+        const auto antes = Kit();
+        Publicar(caso.arquivo);
+        if (caso.assinado) {
+            chave.GravarPublica(root.root() / "chave.pem");
+            root.setDeploy("Seguranca", "ChavePublica", (root.root() / "chave.pem").string());
+            api.serveFile("kit/Orvek_Update.zip.sig", chave.Assinar("outro conteúdo"));
+        }
+        {
+            orvek::testing::FailingFileOperations falhas;
+            if (caso.falhaTroca)
+                falhas.failOn(orvek::testing::FailingFileOperations::Op::kReplace, "leia.txt");
+            EXPECT_FALSE(Atualizar());
+        }
+        root.setDeploy("Seguranca", "ChavePublica", "");
+        auto esperado = antes;
+        esperado.erase("Atualiza.bat");
+        EXPECT_TRUE(MesmoKit(Kit(), esperado));
+        EXPECT_NE(Logs().find(caso.log), std::string::npos) << Logs();
+        EXPECT_TRUE(fs::is_empty(temporaria));
+    }
+}
+
+TEST_F(AtualizadorVersaoTest, AFailedDownloadIsShownAndChangesNothing)
+{
+    const auto antes = Kit();
+    Publicar(novo);
+    api.script("/ftp/kit/Orvek_Update.zip", {ScriptedResponse::error(500, "Erro", "falhou")});
+    EXPECT_FALSE(Atualizar());
+    auto esperado = antes;
+    esperado.erase("Atualiza.bat");
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
+}
+
+TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAgain)
+{
+    if (!orvek::platform::ServiceRegistry::isPrivileged())
+        GTEST_SKIP() << "starting services needs root";
+    const orvek::testing::ScopedTemposServico tempos;
+    orvek::testing::ScopedStandInService servico(kit / "OrvekUpdateService.exe");
+    ASSERT_TRUE(servico.install());
+    ASSERT_TRUE(servico.start());
+    const int pidAntes = servico.pid();
+    const std::string programaServico = orvek::testing::ScopedStandInService::programBytes();
+    // The archive carries the service's program too (the same program, so it runs).
+    Publicar(zipOfBytes({{"Orvek_Update.exe", "programa novo"}, {"OrvekUpdateService.exe", programaServico}}));
+    ASSERT_TRUE(Atualizar("OrvekSistemasUpdateService")) << Logs();
+    EXPECT_EQ(orvek::platform::ServiceRegistry::queryState("OrvekSistemasUpdateService"),
+              orvek::platform::ServiceState::kRunning);
+    EXPECT_NE(servico.pid(), pidAntes);   // stopped and started again
+    EXPECT_EQ(readFile(kit / "OrvekUpdateService.old"), programaServico);
+    EXPECT_EQ(readFile(kit / "OrvekUpdateService.exe"), programaServico);
+}
+
+TEST_F(AtualizadorVersaoTest, AServiceThatDoesNotStopLeavesTheKitAsItWas)
+{
+    if (!orvek::platform::ServiceRegistry::isPrivileged())
+        GTEST_SKIP() << "starting services needs root";
+    const orvek::testing::ScopedTemposServico tempos(std::chrono::seconds(1), std::chrono::seconds(5));
+    orvek::testing::ScopedStandInService servico(kit / "OrvekUpdateService.exe", "OrvekSistemasUpdateService",
+                                                 "hang-on-stop");
+    ASSERT_TRUE(servico.install());
+    ASSERT_TRUE(servico.start());
+    // Its first tick, which never returns, begins 50 ms after the start.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto antes = Kit();
+    Publicar(novo);
+    EXPECT_FALSE(Atualizar("OrvekSistemasUpdateService"));
+    auto esperado = antes;
+    esperado.erase("Atualiza.bat");
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
+    EXPECT_NE(Logs().find("[AtualizarVersao][Erro]: o serviço OrvekSistemasUpdateService não parou"), std::string::npos)
+        << Logs();
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// Orvek_Update.exe: the updater. One instance per machine; without arguments
+// the maintenance run, with the five scrambled words of today the update of
+// the named service (TFrmAtualizador).
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "foundation/maquina_util.h"
+#include "foundation/orvek_update_config.h"
+#include "foundation/robo_log.h"
+#include "platform/instance_lock.h"
+#include "updater/atualizador_versao.h"
+#include "updater/frm_atualizador.h"
+#include "updater/janela_progresso_fabrica.h"
+
+namespace {
+
+int Rodar(int argc, char** argv)
+{
+    std::error_code ec;
+    const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::string nome = programa.empty() ? std::string("Orvek_Update.exe") : programa.filename().string();
+    // Kept for the life of the process; its descriptor is close-on-exec, so
+    // the instance the restart script starts is not locked out by this one.
+    const orvek::platform::InstanceLock instancia(nome);
+    if (instancia.outcome() == orvek::platform::InstanceLock::Outcome::kHeldElsewhere)
+        return 0;
+    if (!instancia.acquired()) {
+        std::fprintf(stderr, "Orvek_Update: %s\n", instancia.error().c_str());
+        TRoboLog::GerarLogErro("[Orvek_Update][Erro]: " + instancia.error(), TTipoLog::tmNormal);
+        return 1;
+    }
+    TAtualizadorVersao::DefinirFabricaJanela(CriarJanelaProgresso);
+    try {
+        TFrmAtualizador::FormCreate(std::vector<std::string>(argv + 1, argv + argc),
+                                    programa.empty() ? std::string(argv[0]) : programa.string());
+    } catch (const std::exception& e) {
+        // Where a window program would show its error report.
+        std::fprintf(stderr, "Orvek_Update: %s\n", e.what());
+        TRoboLog::GerarLogErro(std::string("[Orvek_Update][Erro]: ") + e.what(), TTipoLog::tmNormal);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int codigo = Rodar(argc, argv);
+    TMaquinaUtil::FreeMaquina();
+    TOrvek_UpdateConfig::ReleaseInstance();
+    return codigo;
+}

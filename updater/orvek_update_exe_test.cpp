@@ -1,0 +1,203 @@
+// Black-box tests of Orvek_Update.exe under a private ORVEK_ROOT, with the API
+// test double and the real service manager: the single instance, command
+// lines that are refused, the maintenance run and the self-update's restart.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_criptografia.h"
+#include "foundation/verifica_processo.h"
+#include "platform/date_time.h"
+#include "platform/instance_lock.h"
+#include "platform/ini_file.h"
+#include "platform/network_state.h"
+#include "platform/process_launcher.h"
+#include "platform/service_registry.h"
+#include "testing/api_test_double.h"
+#include "testing/scoped_orvek_root.h"
+#include "testing/scoped_running_program.h"
+#include "testing/scoped_stand_in_service.h"
+#include "testing/test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using orvek::platform::ServiceRegistry;
+using orvek::platform::ServiceState;
+using orvek::testing::ScriptedResponse;
+
+constexpr const char* kKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
+const std::string kLegado = "[Path]\r\nWork=C:\\REZ7\\VELTRA\\PROGRAMS\r\n";
+
+class OrvekUpdateExeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        api.configure(root);
+        updater = root.native(std::string(kKit) + "Orvek_Update.exe");
+        fs::copy_file(ORVEK_UPDATE_EXE, updater);
+        ini = root.writeFile(TOrvek_UpdateConfig::kConfigIni, kLegado);
+    }
+
+    int Rodar(const std::vector<std::string>& pArgumentos = {})
+    {
+        std::vector<std::string> argv{updater.string()};
+        argv.insert(argv.end(), pArgumentos.begin(), pArgumentos.end());
+        auto codigo = orvek::platform::runAndWait(argv);
+        return codigo ? *codigo : -1;
+    }
+    std::string Logs() const
+    {
+        std::string todos;
+        for (const auto& [nome, texto] : orvek::testing::filesBelow(root.native(std::string(kKit) + "LogOrvek_Update\\")))
+            todos += texto;
+        return todos;
+    }
+    bool Migrado() const { return !orvek::platform::iniReadValue(ini, "Path", "Work"); }
+    // Waits (up to twenty seconds) until no updater runs any more.
+    static bool SemUpdater()
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (!TVerificaProcesso::Existe("Orvek_Update.exe"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // No other test may run a program of the updater's name meanwhile.
+    orvek::testing::ProcessNameLock lock{"Orvek_Update.exe"};
+    orvek::testing::ScopedOrvekRoot root;
+    orvek::testing::ApiTestDouble api;
+    fs::path updater, ini;
+};
+
+TEST_F(OrvekUpdateExeTest, ASecondInstanceEndsAtOnceAndChangesNothing)
+{
+    const orvek::platform::InstanceLock primeira("Orvek_Update.exe");
+    ASSERT_TRUE(primeira.acquired()) << primeira.error();
+    EXPECT_EQ(Rodar(), 0);
+    EXPECT_EQ(orvek::testing::readFile(ini), kLegado);
+    EXPECT_TRUE(api.requests().empty());
+    EXPECT_TRUE(Logs().empty()) << Logs();
+}
+
+TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)
+{
+    const std::string hoje = orvek::platform::dateToStr(orvek::platform::nowDateTime());
+    const std::string ontem = orvek::platform::dateToStr(orvek::platform::nowDateTime() - 1);
+    auto C = [](const std::string& t) { return TOrvekUtil::Criptografia("C", t); };
+    const std::vector<std::string> resto = {C("3.0.0.1"), C("OrvekSistemasUpdateService"), C("OrvekUpdateService.exe")};
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> palavras;
+    };
+    const Caso casos[] = {
+        {"one word", {C(hoje)}},
+        {"three words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1")}},
+        {"four words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService")}},
+        {"yesterday's", {C(ontem), C("Orvek_Update13"), resto[0], resto[1], resto[2]}},
+        {"another system", {C(hoje), C("OutroSistema"), resto[0], resto[1], resto[2]}},
+        {"words in clear", {hoje, "Orvek_Update13", "3.0.0.1", "OrvekSistemasUpdateService", "x"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        EXPECT_EQ(Rodar(caso.palavras), 0);
+        EXPECT_EQ(orvek::testing::readFile(ini), kLegado);   // no maintenance run either
+        EXPECT_TRUE(api.requests().empty());
+        EXPECT_TRUE(Logs().empty()) << Logs();
+    }
+    // Today's five words (and a sixth, ignored) go to the named service's update.
+    EXPECT_EQ(Rodar({C(hoje), C("Orvek_Update13"), resto[0], resto[1], resto[2], "sexta"}), 0);
+    EXPECT_EQ(api.requestsTo("/up/LoginService/Login").size(), 1u);
+    EXPECT_EQ(orvek::testing::readFile(ini), kLegado);
+}
+
+TEST_F(OrvekUpdateExeTest, MaintenanceRunRetiresTheOldServiceMovesTheKeysAndStartsTheServices)
+{
+    if (!ServiceRegistry::isPrivileged())
+        GTEST_SKIP() << "installing and starting services needs root";
+    // The retired service, running from the file its program had.
+    orvek::testing::ScopedStandInService antigo(root.native(std::string(kKit) + "OrvekUpdateServico.exe"),
+                                                "OrvekSistemasUpdate");
+    ASSERT_TRUE(antigo.install());
+    ASSERT_TRUE(antigo.start());
+    // The update service's program, not installed yet.
+    orvek::testing::ScopedStandInService servico(root.native(std::string(kKit) + "OrvekUpdateService.exe"));
+
+    EXPECT_EQ(Rodar(), 0);
+    EXPECT_EQ(ServiceRegistry::queryState("OrvekSistemasUpdate"), ServiceState::kNotInstalled);
+    EXPECT_EQ(ServiceRegistry::queryState("OrvekSistemasUpdateService"), ServiceState::kRunning);
+    EXPECT_TRUE(Migrado());
+    EXPECT_EQ(orvek::platform::iniReadString(ini, "Pasta", "Veltra", ""), "C:\\REZ7\\VELTRA");
+    // No fiscal service in this kit yet: said in every maintenance run.
+    const std::string logs = Logs();
+    EXPECT_NE(logs.find("[InstalaIniciaDLLFila][IniciaServico]: Arquivo "
+                        "C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\OrvekFiscalServico.exe não exite"),
+              std::string::npos)
+        << logs;
+    EXPECT_EQ(logs.find("[InstalaIniciaService]"), std::string::npos) << logs;
+    // The version was asked without a log-in; nothing newer was listed.
+    EXPECT_TRUE(api.requestsTo("/up/LoginService/Login").empty());
+    EXPECT_EQ(api.requestsTo("/up/VersaoSistema/Versao").size(), 1u);
+
+    // A second run finds everything in place and only says the same again.
+    EXPECT_EQ(Rodar(), 0);
+    EXPECT_EQ(ServiceRegistry::queryState("OrvekSistemasUpdateService"), ServiceState::kRunning);
+}
+
+TEST_F(OrvekUpdateExeTest, SelfUpdateRestartsTheNewUpdaterOnceTheOldOneHasEnded)
+{
+    if (!orvek::platform::isConnected())
+        GTEST_SKIP() << "the self-update asks nothing without a network interface";
+    // The archive carries this very updater (so that the new one runs) and one file more.
+    const std::string programa = orvek::testing::readFile(updater);
+    api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
+                                                                                    {"Versao", "3.0.0.2"},
+                                                                                    {"nomeExe", "Orvek_Update.zip"},
+                                                                                    {"CaminhoFTP", "ftp/kit/"}}}))});
+    api.serveFile("kit/Orvek_Update.zip",
+                  orvek::testing::zipOfBytes({{"Orvek_Update.exe", programa}, {"marca.txt", "versão nova"}}));
+    EXPECT_EQ(Rodar(), 0);
+    // This instance ended right after the swap, before its other steps.
+    EXPECT_FALSE(Migrado());
+    EXPECT_EQ(orvek::testing::readFile(root.native(std::string(kKit) + "marca.txt")), "versão nova");
+    EXPECT_EQ(orvek::testing::readFile(root.native(std::string(kKit) + "Atualiza.bat")),
+              "sleep 1\n'" + updater.string() + "' &\nexit\n");
+    // The instance the script starts does the rest of the maintenance run.
+    for (int i = 0; i < 400 && !Migrado(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(Migrado());
+    EXPECT_TRUE(SemUpdater());
+    EXPECT_EQ(api.requestsTo("/up/VersaoSistema/Versao").size(), 2u);
+    EXPECT_EQ(orvek::testing::readFile(updater), programa);
+    EXPECT_EQ(orvek::testing::readFile(root.native(std::string(kKit) + "Orvek_Update.old")), programa);
+    EXPECT_TRUE(fs::status(updater).permissions() == fs::status(ORVEK_UPDATE_EXE).permissions());
+}
+
+TEST_F(OrvekUpdateExeTest, AFailedSelfUpdateKeepsTheKitAndTheRunGoesOn)
+{
+    if (!orvek::platform::isConnected())
+        GTEST_SKIP() << "the self-update asks nothing without a network interface";
+    const std::string programa = orvek::testing::readFile(updater);
+    api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
+                                                                                    {"Versao", "3.0.0.2"},
+                                                                                    {"nomeExe", "Orvek_Update.zip"},
+                                                                                    {"CaminhoFTP", "ftp/kit/"}}}))});
+    api.serveFile("kit/Orvek_Update.zip", "PK\x03\x04 cortado");
+    EXPECT_EQ(Rodar(), 0);
+    EXPECT_EQ(orvek::testing::readFile(updater), programa);
+    EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Orvek_Update.old")));
+    EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Atualiza.bat")));
+    EXPECT_TRUE(Migrado());   // the same instance went on with its other steps
+    EXPECT_NE(Logs().find("[AtualizarVersao][Erro]: "), std::string::npos) << Logs();
+}
+
+} // namespace
