@@ -32,10 +32,11 @@ struct Caso {
 //   11 = 6 -> 5.
 // BA 100000306 (9 digits, second digit 0: modulus 10): 1000003 with 8..2: 14
 //   -> 10 - 4 = 6; then 10000036 with 9..2: 30 -> 0.
-// AP 030123459: 03012345 lies below 03017000, so 5 is added: 5 + 79 = ... the
-//   weighted sum 0+24+0+6+10+12+12+10 = 74, plus 5 = 79; 79 mod 11 = 2 -> 9.
+// AP 030123459: 03012345 lies below 03017000, so 5 is added to the weighted
+//   sum 0+24+0+6+10+12+12+10 = 74: 79; 79 mod 11 = 2 -> 11 - 2 = 9.
 // AP 030170071: 03017007 lies from 03017001 to 03019022, so 9 is added and a
-//   result of 11 gives 1: 9 + 79 = 88; 88 mod 11 = 0 -> 11 -> 1.
+//   result of 11 gives 1: 0+24+0+6+35+0+0+14 = 79, plus 9 = 88; 88 mod 11 =
+//   0 -> 11 -> 1.
 // GO 101031051: 10103105 with 9..2: 45; 45 mod 11 = 1, and the base lies from
 //   10103105 to 10119997, so the digit is 1 (0 elsewhere).
 // RR 240066281: weights 1..8: 2+8+0+0+30+36+14+64 = 154; 154 mod 9 = 1.

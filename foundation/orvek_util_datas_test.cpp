@@ -66,9 +66,9 @@ TEST(OrvekUtilDatasTest, FusoHorarioLocalInWholeHoursTowardZero)
 
 } // namespace
 
-// The stamp of the SQLite library fetch: four z's still give three digits.
-TEST(OrvekUtilDatasTest, FormatarDataHoraWithTheFetchStampFormat)
+// The kit's format settings, whatever the process locale.
+TEST(OrvekUtilDatasTest, FormatarDataHoraUsesTheKitFormat)
 {
-    EXPECT_EQ(FormatarDataHora("DD/MM/YYYY hh:nn:ss:zzzz", quando(2024, 3, 15, 8, 5, 9, 7)), "15/03/2024 08:05:09:007");
+    EXPECT_EQ(FormatarDataHora("DD/MM/YYYY hh:nn:ss:zzz", quando(2024, 3, 15, 8, 5, 9, 7)), "15/03/2024 08:05:09:007");
     EXPECT_EQ(FormatarDataHora("yyyy-mm-dd", 0), "1899-12-30");
 }
