@@ -230,7 +230,8 @@ TEST_F(PainelServicoTest, KitUpdateAnsweredYesStopsTheServiceStartsTheUpdaterWit
     };
     TPainelServico& p = AbrirPainel(d);
     raiz.writeFile(TPainelServico::kUpdaterExe, "updater");
-    mensagens.ResponderSim();
+    mensagens.ResponderSim();   // update now
+    mensagens.ResponderNao();   // and do not save the settings on the way out
     p.btnBuscaAtualizacaoClick();
     EXPECT_EQ(nomes, std::vector<std::string>{"Orvek_Update13 3.0.0.1"});   // 3001 >= 3000: "13" appended
     // The question first; closing the window may then ask to save the settings.
