@@ -4,6 +4,7 @@
 
 #include "configurator/localidade_kit.h"
 #include "configurator/frm_configurador.h"
+#include "configurator/painel_servico.h"
 #include "configurator/seletor_pasta.h"
 #include "foundation/dm_dados.h"
 #include "foundation/orvek_update_config.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
         const std::string pasta = orvek::platform::toWindowsPath(QCoreApplication::applicationDirPath().toStdString());
         const std::string pastaPrograma = pasta + (pasta.rfind('/', 0) == 0 ? "/" : "\\");
         TfrmConfigurador janela({dmDados, seletorPasta, pastaPrograma});
+        // The right half: owned by the window, it reads the service's state at once.
+        new TPainelServico(janela, dmDados, TDependenciasPainel::KitDoServico());
         if (QScreen* tela = janela.screen())
             janela.move(tela->availableGeometry().center() - janela.rect().center());
         janela.show();
