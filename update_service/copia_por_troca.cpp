@@ -68,7 +68,8 @@ std::optional<TFalha> Copiar(const std::string& pDiario,
     }
     r.Mensagem = modo.empty() ? erro : "Opção: " + TManipularArquivos::NomeModoCopia(TModoCopia::mRenameForced) +
                                           kCrLf + modo + kCrLf + erro;
-    if (falha.Restaurado)
+    // A run refused before anything was touched has nothing to restore.
+    if (falha.Restaurado && falha.Passo != TPassoTroca::tpPlano)
         r.Mensagem += kCrLf + "Arquivos desta " + pExecucao + " restaurados dos backups .old";
     return r;
 }
