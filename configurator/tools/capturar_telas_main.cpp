@@ -125,6 +125,8 @@ bool FotografarServico(TDMDados& pDM, ISeletorPasta& pSeletor, const fs::path& p
         painel->MenuServicoPopup();   // the menu's fresh read
         ok &= Salvar(janela, pSaida / (std::string("configurador_servico_") + nome + ".png"));
     }
+    // The main window as a technician mostly sees it: the service running.
+    ok &= Salvar(janela, pSaida / "configurador_principal.png");
     janela.hide();
     return ok;
 }
@@ -245,7 +247,8 @@ int main(int argc, char** argv) {
         TSeletorPastaDialogo seletor;
         TfrmConfigurador janela({dm, seletor, "C:\\ORVEKSISTEMAS\\Orvek_Update\\"});
         janela.show();
-        ok &= Salvar(janela, saida / "configurador_principal.png");
+        if (!QTest::qWaitForWindowExposed(&janela))   // the boxes' owner; its picture comes with the panel
+            std::cerr << "window not exposed\n";
 
         TExibidorFotografo fotografo(saida);
         TMensagem::SetExibidor(&fotografo);
