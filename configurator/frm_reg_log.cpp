@@ -157,6 +157,9 @@ void TfrmRegLog::CarregarPastas(const std::string& pPasta, QComboBox& pCombo)
     });
     for (const std::string& nome : nomes)
         pCombo.addItem(Q(nome));
+    // Filled, nothing chosen yet: the box shows no folder that the lists
+    // below do not hold.
+    pCombo.setCurrentIndex(-1);
 }
 
 std::string TfrmRegLog::PastaMes() const

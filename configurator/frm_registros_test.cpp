@@ -235,9 +235,11 @@ TEST_F(FrmRegLogTest, YearThenMonthThenFileShowsItsText)
     auto* lista = janela.findChild<QListWidget*>("ListaLog");
     auto* memo = janela.findChild<QPlainTextEdit*>("MemoLog");
     EXPECT_EQ(Itens(ano), (QStringList{"2025", "2026"}));
+    EXPECT_EQ(ano->currentIndex(), -1);   // filled, nothing shown as chosen
 
     Escolher(ano, "2026");
     EXPECT_EQ(Itens(mes), (QStringList{"11", "12"}));
+    EXPECT_EQ(mes->currentText(), "");   // no month shown over a list that is not its own
     Escolher(mes, "12");
     EXPECT_EQ(Itens(lista), (QStringList{"20261226080000000.log", "20261226090000000.log"}));
     Clicar(lista, 0);
