@@ -157,6 +157,9 @@ void PreencherBanco(TDMDados& pDM) {
           TRegistroAtualizacao{"PDVORVEK", "PDV.exe", "C:\\SISTEMAS\\PDVORVEK\\", "2.0.4.4", 46378.6}})
         if (const std::string erro = pDM.GravarAtualizacaoBD(registro); !erro.empty())
             throw std::runtime_error("orvekupdate_atualizacao: " + erro);
+    // Fixed install times: the picture does not change from run to run.
+    pDM.FDConx.execute("UPDATE orvekupdate_atualizacao SET data_hora = CASE id WHEN 1 THEN '2026-12-20 09:36:00' "
+                       "ELSE '2026-12-22 14:24:00' END");
 }
 
 bool FotografarListas(TDMDados& pDM, const fs::path& pSaida) {
