@@ -62,8 +62,10 @@ void TfrmBaseRegistro::ac_VisualizarExecute()
         cxGrid1->setUpdatesEnabled(true);
         cxGrid1->resizeColumnsToContents();
     } catch (const std::exception& e) {
-        cxGrid1DBTableView1->removeRows(0, cxGrid1DBTableView1->rowCount());
+        // As after a failed reopen: no columns, no rows.
+        cxGrid1DBTableView1->clear();
         lblContagem->setText("0");
+        cxGrid1->setSortingEnabled(true);
         cxGrid1->setUpdatesEnabled(true);
         cxGrid1->resizeColumnsToContents();
         const std::string titulo = findChild<QLabel*>("lblNomeFormulario")->text().toStdString();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -54,7 +55,7 @@ TFrmBaseVisual::TFrmBaseVisual(QWidget* pOwner, std::function<std::string()> pVe
     : QDialog(pOwner), FVersao(std::move(pVersao))
 {
     if (!FVersao)
-        FVersao = [] { return TVersionamentoSistema::RetornarVersao(); };
+        FVersao = [] { return TVersionamentoSistema::VersaoEXE(""); };
     setObjectName("FrmBaseVisual");
     setWindowTitle("Tela Base Visual");
     resize(1005, 618);
@@ -164,6 +165,12 @@ void TFrmBaseVisual::MostrarAcao(const char* pNome, bool pVisivel)
 void TFrmBaseVisual::FecharFormulario()
 {
     done(QDialog::Rejected);
+}
+
+void TFrmBaseVisual::closeEvent(QCloseEvent* pEvento)
+{
+    done(QDialog::Rejected);
+    pEvento->accept();
 }
 
 void TFrmBaseVisual::showEvent(QShowEvent* pEvento)

@@ -57,6 +57,9 @@ protected:
     bool eventFilter(QObject* pObjeto, QEvent* pEvento) override;
     // Esc belongs to "Sair": the dialog's own Esc handling does not close it.
     void reject() override {}
+    // The title bar's close button still closes the window (the dialog's own
+    // close handling goes through reject()).
+    void closeEvent(QCloseEvent* pEvento) override;
 
 private:
     void CriarAcoes();

@@ -108,6 +108,10 @@ TfrmRegLog::TfrmRegLog(QWidget* pOwner, std::function<std::string()> pVersao)
     ListaLog = new QListWidget(pnlLista);
     ListaLog->setObjectName("ListaLog");
     ListaLog->setToolTip("Escolha um arquivo para visualizar");
+    // A log file's name (17 digits and ".log") fits the 153-pixel column.
+    QFont fonteLista = ListaLog->font();
+    fonteLista.setPixelSize(11);
+    ListaLog->setFont(fonteLista);
     auto* lista = new QVBoxLayout(pnlLista);
     lista->setContentsMargins(0, 0, 0, 0);
     lista->addWidget(pnlTopo);
@@ -153,6 +157,9 @@ void TfrmRegLog::CarregarPastas(const std::string& pPasta, QComboBox& pCombo)
     });
     for (const std::string& nome : nomes)
         pCombo.addItem(Q(nome));
+    // Filled, nothing chosen yet: the box shows no folder that the lists
+    // below do not hold.
+    pCombo.setCurrentIndex(-1);
 }
 
 std::string TfrmRegLog::PastaMes() const

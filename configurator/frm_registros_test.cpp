@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -105,6 +107,8 @@ TEST_F(FrmRegistrosTest, AFailingQueryWarnsWithTheTitleAndLeavesTheListEmpty)
         << m_mensagens.Caixas[0].Mensagem;
     EXPECT_NE(m_mensagens.Caixas[0].Mensagem.find("orvekupdate_pacote"), std::string::npos);
     EXPECT_EQ(janela.Grade().rowCount(), 0);
+    EXPECT_EQ(janela.Grade().columnCount(), 0);   // no header row over a query that never ran
+    EXPECT_TRUE(janela.findChild<QTableView*>("cxGrid1")->isSortingEnabled());
 }
 
 TEST_F(FrmRegistrosTest, WithoutADataSetTheListRaises)
@@ -131,6 +135,17 @@ TEST_F(FrmRegistrosTest, EscClosesAListAndTheOtherFunctionKeysDoNothing)
     QTest::keyClick(&janela, Qt::Key_Escape);
     EXPECT_FALSE(janela.isVisible());
     EXPECT_TRUE(m_mensagens.Caixas.empty());
+
+    // The title bar's close button closes a modal list too (Esc aside, the
+    // dialog's own closing is switched off).
+    TfrmPacote modal(nullptr, m_dm, kVersao);
+    QTimer::singleShot(0, &modal, [&modal] {
+        EXPECT_TRUE(modal.close());
+        if (modal.isVisible())
+            modal.done(QDialog::Accepted);   // never left hanging
+    });
+    EXPECT_EQ(modal.exec(), QDialog::Rejected);
+    EXPECT_FALSE(modal.isVisible());
 }
 
 TEST_F(FrmRegistrosTest, EnterMovesTheFocusOn)
@@ -220,9 +235,11 @@ TEST_F(FrmRegLogTest, YearThenMonthThenFileShowsItsText)
     auto* lista = janela.findChild<QListWidget*>("ListaLog");
     auto* memo = janela.findChild<QPlainTextEdit*>("MemoLog");
     EXPECT_EQ(Itens(ano), (QStringList{"2025", "2026"}));
+    EXPECT_EQ(ano->currentIndex(), -1);   // filled, nothing shown as chosen
 
     Escolher(ano, "2026");
     EXPECT_EQ(Itens(mes), (QStringList{"11", "12"}));
+    EXPECT_EQ(mes->currentText(), "");   // no month shown over a list that is not its own
     Escolher(mes, "12");
     EXPECT_EQ(Itens(lista), (QStringList{"20261226080000000.log", "20261226090000000.log"}));
     Clicar(lista, 0);

@@ -5,11 +5,14 @@
 #include <QAction>
 #include <QCursor>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrent>
@@ -45,11 +48,16 @@ const TLinhaEstado kEstados[] = {
     {TStatusServico::mExecutando, "Executando", "#008000", false, false, false, true},
 };
 
-QPushButton* BotaoColuna(QWidget* pPai, const char* pNome, const char* pTexto)
+// A 200 x 50 button of the column, its 32-pixel glyph beside the caption.
+QPushButton* BotaoColuna(QWidget* pPai, const char* pNome, const char* pTexto, QStyle::StandardPixmap pGlifo)
 {
     auto* botao = new QPushButton(QString::fromUtf8(pTexto), pPai);
     botao->setObjectName(pNome);
     botao->setFixedSize(200, 50);
+    // Some style glyphs come at 16 pixels only: all are drawn at 32.
+    const QPixmap glifo = pPai->style()->standardIcon(pGlifo).pixmap(QSize(32, 32));
+    botao->setIcon(QIcon(glifo.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    botao->setIconSize(QSize(32, 32));
     return botao;
 }
 
@@ -129,12 +137,13 @@ void TPainelServico::CriarControles(QWidget& pPainel)
     (new QVBoxLayout(gpServico))->addWidget(lbStatusServico);
     coluna->addWidget(gpServico);
 
-    btnService = BotaoColuna(&pPainel, "btnService", "Serviço");
-    auto* btnRegLog = BotaoColuna(&pPainel, "btnRegLog", "Registro de Log");
-    auto* btnRegEstacao = BotaoColuna(&pPainel, "btnRegEstacao", "Registro de Estação");
-    auto* btnRegPacote = BotaoColuna(&pPainel, "btnRegPacote", "Registro de Pacote");
-    auto* btnRegAtualizacao = BotaoColuna(&pPainel, "btnRegAtualizacao", "Registro de Atualização");
-    btnBuscaAtualizacao = BotaoColuna(&pPainel, "btnBuscaAtualizacao", "Busca Atualização");
+    btnService = BotaoColuna(&pPainel, "btnService", "Serviço", QStyle::SP_ComputerIcon);
+    auto* btnRegLog = BotaoColuna(&pPainel, "btnRegLog", "Registro de Log", QStyle::SP_FileDialogDetailedView);
+    auto* btnRegEstacao = BotaoColuna(&pPainel, "btnRegEstacao", "Registro de Estação", QStyle::SP_DesktopIcon);
+    auto* btnRegPacote = BotaoColuna(&pPainel, "btnRegPacote", "Registro de Pacote", QStyle::SP_DriveHDIcon);
+    auto* btnRegAtualizacao =
+        BotaoColuna(&pPainel, "btnRegAtualizacao", "Registro de Atualização", QStyle::SP_FileDialogInfoView);
+    btnBuscaAtualizacao = BotaoColuna(&pPainel, "btnBuscaAtualizacao", "Busca Atualização", QStyle::SP_BrowserReload);
     for (QPushButton* botao : {btnService, btnRegLog, btnRegEstacao, btnRegPacote, btnRegAtualizacao, btnBuscaAtualizacao})
         coluna->addWidget(botao);
     coluna->addStretch();
