@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -144,9 +145,9 @@ public:
         if (!in)
             return Status::error(std::string("não foi possível ler: ") + zip_strerror(m_za));
         if (!raw)
-            return readThroughLibzip(in.get(), file, sink);
+            return readPlain(in.get(), file, std::nullopt, sink);
         if (st.comp_method == ZIP_CM_STORE)
-            return readStored(in.get(), file, st.crc, sink);
+            return readPlain(in.get(), file, st.crc, sink);
         return readDeflated(in.get(), file, st.crc, sink);
     }
 
@@ -162,8 +163,10 @@ private:
         return zip_fread(in, m_in.data(), std::min(limit, m_in.size()));
     }
 
-    Status readStored(zip_file_t* in, const PlannedFile& file, zip_uint32_t crc,
-                      const std::function<Status(const char*, std::size_t)>& sink)
+    // Copies data that needs no inflating here (stored, or inflated by
+    // libzip), checking its CRC when `crc` is given.
+    Status readPlain(zip_file_t* in, const PlannedFile& file, std::optional<zip_uint32_t> crc,
+                     const std::function<Status(const char*, std::size_t)>& sink)
     {
         uLong sum = crc32(0, nullptr, 0);
         zip_uint64_t total = 0;
@@ -175,14 +178,15 @@ private:
                 break;
             if (zip_uint64_t(n) > file.size - total)
                 return tooLong();
-            sum = crc32(sum, reinterpret_cast<const Bytef*>(m_in.data()), uInt(n));
+            if (crc)
+                sum = crc32(sum, reinterpret_cast<const Bytef*>(m_in.data()), uInt(n));
             if (Status s = sink(m_in.data(), std::size_t(n)); !s.ok())
                 return s;
             total += zip_uint64_t(n);
         }
         if (total != file.size)
             return wrongLength();
-        return sum == crc ? Status() : damaged("CRC incorreto");
+        return !crc || sum == *crc ? Status() : damaged("CRC incorreto");
     }
 
     Status readDeflated(zip_file_t* in, const PlannedFile& file, zip_uint32_t crc,
@@ -233,26 +237,6 @@ private:
         if (total != file.size)
             return wrongLength();
         return sum == crc ? Status() : damaged("CRC incorreto");
-    }
-
-    Status readThroughLibzip(zip_file_t* in, const PlannedFile& file,
-                             const std::function<Status(const char*, std::size_t)>& sink)
-    {
-        zip_uint64_t total = 0;
-        for (;;) {
-            const zip_uint64_t room = file.size - total + 1;
-            const zip_int64_t n = zip_fread(in, m_out.data(), std::min<zip_uint64_t>(m_out.size(), room));
-            if (n < 0)
-                return damaged(zip_file_strerror(in));
-            if (n == 0)
-                break;
-            if (zip_uint64_t(n) > file.size - total)
-                return tooLong();
-            if (Status s = sink(m_out.data(), std::size_t(n)); !s.ok())
-                return s;
-            total += zip_uint64_t(n);
-        }
-        return total == file.size ? Status() : wrongLength();
     }
 
     zip_t* m_za;
