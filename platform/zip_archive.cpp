@@ -245,7 +245,7 @@ private:
     bool m_inflating = false;
 };
 
-// Small files travel whole from the one reader of the archive to the writers,
+// Small files travel whole from the one reader of the archive to the writer,
 // within a byte budget, so memory stays bounded whatever the archive holds.
 class WriteQueue {
 public:
@@ -259,7 +259,13 @@ public:
     void push(const PlannedFile* file, std::vector<char> data)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_space.wait(lock, [&] { return m_bytes == 0 || m_bytes + data.size() <= m_budget; });
+        if (m_bytes != 0 && m_bytes + data.size() > m_budget) {
+            // Full: wait until half the budget is free, not for each file the
+            // writer takes, so the two threads do not wake each other per file.
+            m_readerWaiting = true;
+            m_space.wait(lock, [&] { return m_bytes == 0 || m_bytes <= m_budget / 2; });
+            m_readerWaiting = false;
+        }
         m_bytes += data.size();
         m_jobs.push_back({file, std::move(data)});
         m_ready.notify_one();
@@ -275,7 +281,8 @@ public:
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_bytes -= job.data.size();
-        m_space.notify_all();
+        if (m_readerWaiting && m_bytes <= m_budget / 2)
+            m_space.notify_one();
         return true;
     }
 
@@ -293,6 +300,7 @@ private:
     std::size_t m_bytes = 0;
     const std::size_t m_budget;
     bool m_closed = false;
+    bool m_readerWaiting = false;
 };
 
 } // namespace

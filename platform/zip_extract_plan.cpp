@@ -90,6 +90,17 @@ public:
 
     std::string native(const std::string& relative) const { return m_root + "/" + relative; }
 
+    // The lstat of `relative` when it was the last path existingSpelling
+    // found, else a fresh one; false when nothing is there.
+    bool lastStat(const std::string& relative, struct stat& st)
+    {
+        if (relative == m_lastFound) {
+            st = m_lastStat;
+            return true;
+        }
+        return ::lstat(native(relative).c_str(), &st) == 0;
+    }
+
 private:
     static std::string join(const std::string& folder, const std::string& name)
     {
@@ -98,9 +109,10 @@ private:
 
     std::string existingSpelling(const std::string& folder, const std::string& name)
     {
-        struct stat st;
-        if (::lstat(native(join(folder, name)).c_str(), &st) == 0)
+        m_lastFound = join(folder, name);
+        if (::lstat(native(m_lastFound).c_str(), &m_lastStat) == 0)
             return name;
+        m_lastFound.clear();
         auto& names = m_listings[folder];
         if (!names) {
             names = std::make_unique<std::unordered_map<std::string, std::string>>();
@@ -115,6 +127,8 @@ private:
     }
 
     std::string m_root;
+    std::string m_lastFound; // the last path found in its exact spelling, and its lstat
+    struct stat m_lastStat {};
     std::unordered_map<std::string, std::string> m_folders;
     std::unordered_map<std::string, std::unique_ptr<std::unordered_map<std::string, std::string>>> m_listings;
 };
@@ -199,7 +213,7 @@ Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
         if (folders.count(target))
             return refuseEntry(name, resolver.native(target), "há uma pasta com o nome do arquivo");
         struct stat ts;
-        if (::lstat(resolver.native(target).c_str(), &ts) == 0) {
+        if (resolver.lastStat(target, ts)) {
             if (S_ISDIR(ts.st_mode))
                 return refuseEntry(name, resolver.native(target), "há uma pasta com o nome do arquivo");
             if (S_ISREG(ts.st_mode)) {
