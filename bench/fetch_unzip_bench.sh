@@ -36,16 +36,9 @@ head -c "$((SIZE_MIB * 1024 * 1024))" /dev/urandom > "$work/src/pacote.dat"
 (cd "$work/src" && zip -q "$work/srv/pacote.zip" pacote.dat)
 rm -rf "$work/src"
 
-"$fetch" serve "$work/srv" > "$work/server.out" &
-server_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port="$(sed -n 's/^PORT //p' "$work/server.out")"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "fetch_unzip_bench: the server did not start" >&2; exit 1; }
-url="http://127.0.0.1:$port/pacote.zip"
+. ./bench/serve_files.sh
+serve_files "$fetch" "$work/srv" "$work"
+url="$base/pacote.zip"
 
 # run <label>: one timed download and unpack; appends "wall cpu kib" to $work/<label>.runs
 run() {
