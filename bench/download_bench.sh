@@ -36,16 +36,8 @@ export ORVEK_ROOT="$work/root"
 head -c "$((SIZE_MIB * 1024 * 1024))" /dev/urandom > "$work/srv/big.bin"
 head -c $((1024 * 1024)) /dev/urandom > "$work/srv/small.bin"
 
-"$tool" serve "$work/srv" > "$work/server.out" &
-server_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port="$(sed -n 's/^PORT //p' "$work/server.out")"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "download_bench: the server did not start" >&2; exit 1; }
-base="http://127.0.0.1:$port"
+. ./bench/serve_files.sh
+serve_files "$tool" "$work/srv" "$work"
 
 # CPU seconds (user + system) of each client, when GNU time is there: a figure
 # that a busy machine disturbs far less than the wall-clock one.

@@ -1,74 +1,105 @@
 #!/bin/sh
-# Unzip benchmark: two archives made by the zip command line (20000 small files
-# in 1000 folders; one 1 GiB file), each unpacked three times by the kit's
-# DesCompactarAll (orvek_bench_unzip extract) and three times by unzip, into a
-# fresh folder on the same disk. Prints the median times, throughputs, the
-# speed ratio kit/unzip and the kit's peak memory (/usr/bin/time -v) for a
-# 1 MiB, the many-files and the 1 GiB archive ("flat": about equal).
-#   bench/unzip_bench.sh            (BUILD_DIR defaults to build-bench, a Release build)
+# Unzip benchmark: the kit's DesCompactarAll (orvek_bench_unzip extract) against
+# bsdtar -x (libarchive) and unzip -q -o, on archives made by the zip command
+# line (-6): 20000 small text files in 1000 folders, one 64 MiB and one 1 GiB
+# file of text that deflates about 3:1 and of random bytes. Every round runs the
+# three tools in a rotated order, each into a fresh folder on the same disk
+# (sync between runs, not timed). Prints, per archive and tool, the median and
+# the spread (min-max) of wall time, CPU time (user+system) and peak RSS (GNU
+# time), the ratios kit/bsdtar, and the load average. The first outputs are
+# compared with diff -r.
+#   bench/unzip_bench.sh   (BUILD_DIR=build-bench ROUNDS=7 SIZE_MIB=1024 FILES=20000 KIT=<binary>
+#                           ARCHIVES="many text64 rand64 text rand")
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
-ROUNDS="${ROUNDS:-3}"
+ROUNDS="${ROUNDS:-7}"
 SIZE_MIB="${SIZE_MIB:-1024}"
 FILES="${FILES:-20000}"
+ARCHIVES="${ARCHIVES:-many text64 rand64 text rand}"
 
-for tool in zip unzip /usr/bin/time; do
+for tool in zip unzip bsdtar /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "unzip_bench: $tool is not installed" >&2; exit 1; }
 done
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target orvek_bench_unzip >/dev/null
-kit="$(pwd)/$BUILD_DIR/bench/orvek_bench_unzip"
+if [ -z "${KIT:-}" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$BUILD_DIR" --target orvek_bench_unzip >/dev/null
+  KIT="$(pwd)/$BUILD_DIR/bench/orvek_bench_unzip"
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvek-unzip-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT INT TERM
 export ORVEK_ROOT="$work/root"
-mkdir -p "$work/src/many" "$work/src/big" "$work/src/tiny" "$ORVEK_ROOT"
+mkdir -p "$ORVEK_ROOT"
 
 echo "unzip_bench: making the archives in $work"
-"$kit" gen-tree "$work/src/many" "$FILES"
-"$kit" gen-text "$work/src/big/grande.dat" "$((SIZE_MIB * 1024 * 1024))"
-"$kit" gen-text "$work/src/tiny/pequeno.dat" $((1024 * 1024))
-for name in many big tiny; do
+for name in $ARCHIVES; do
+  mkdir -p "$work/src/$name"
+  case "$name" in
+    many) "$KIT" gen-tree "$work/src/many" "$FILES" ;;
+    text64) "$KIT" gen-text "$work/src/$name/texto.dat" $((64 * 1024 * 1024)) ;;
+    rand64) head -c $((64 * 1024 * 1024)) /dev/urandom > "$work/src/$name/aleatorio.dat" ;;
+    text) "$KIT" gen-text "$work/src/$name/texto.dat" $((SIZE_MIB * 1024 * 1024)) ;;
+    rand) head -c $((SIZE_MIB * 1024 * 1024)) /dev/urandom > "$work/src/$name/aleatorio.dat" ;;
+  esac
   (cd "$work/src/$name" && zip -q -r "$work/$name.zip" .)
+  rm -rf "$work/src/$name"
 done
 
-# run <label> <command...>: one timed run; appends "seconds kib" to $work/<label>.runs
+# run <archive> <tool>: one timed run; appends "wall cpu kib" to $work/<archive>-<tool>.runs
 run() {
-  label="$1"; shift
   rm -rf "$work/out"; mkdir -p "$work/out"; sync
-  /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
-  elapsed="$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time.txt" |
-    awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')"
-  kib="$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.txt")"
-  echo "$elapsed $kib" >> "$work/$label.runs"
+  case "$2" in
+    kit) set -- "$1" "$2" "$KIT" extract "$work/$1.zip" "$work/out" ;;
+    bsdtar) set -- "$1" "$2" bsdtar -x -f "$work/$1.zip" -C "$work/out" ;;
+    unzip) set -- "$1" "$2" unzip -q -o "$work/$1.zip" -d "$work/out" ;;
+  esac
+  archive="$1"; tool="$2"; shift 2
+  /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >> "$work/$archive-$tool.runs"
 }
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-peak() { awk 'BEGIN { m = 0 } $2 > m { m = $2 } END { printf "%.1f", m / 1024 }' "$1"; }
-bytes() { du -sb --apparent-size "$work/src/$1" | cut -f1; }
+# stat <file> <column>: "median min max" of one column
+stat() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
-run kit-tiny "$kit" extract "$work/tiny.zip" "$work/out"
-for name in many big; do
-  for round in $(seq 1 "$ROUNDS"); do
-    run "kit-$name" "$kit" extract "$work/$name.zip" "$work/out"
-    if [ "$round" = 1 ]; then
-      mv "$work/out" "$work/kit-out"
-    fi
-    run "unzip-$name" unzip -q -o "$work/$name.zip" -d "$work/out"
-    if [ "$round" = 1 ]; then
-      diff -r "$work/kit-out" "$work/out" >/dev/null || { echo "unzip_bench: the kit's $name output differs" >&2; exit 1; }
-      rm -rf "$work/kit-out"
-    fi
+loads="$(cut -d' ' -f1 /proc/loadavg)"
+for round in $(seq 1 "$ROUNDS"); do
+  case $((round % 3)) in
+    1) order="kit bsdtar unzip" ;;
+    2) order="bsdtar unzip kit" ;;
+    0) order="unzip kit bsdtar" ;;
+  esac
+  for name in $ARCHIVES; do
+    for tool in $order; do
+      run "$name" "$tool"
+      if [ "$round" = 1 ]; then
+        if [ "$tool" = bsdtar ] && [ -d "$work/kit-out" ]; then
+          diff -r "$work/kit-out" "$work/out" >/dev/null || { echo "unzip_bench: the kit's $name output differs" >&2; exit 1; }
+          rm -rf "$work/kit-out"
+        elif [ "$tool" = kit ]; then
+          rm -rf "$work/kit-out"; mv "$work/out" "$work/kit-out"
+        fi
+      fi
+    done
+    rm -rf "$work/kit-out"
   done
+  loads="$loads $(cut -d' ' -f1 /proc/loadavg)"
 done
 
 echo
-printf '%-8s %10s %10s %10s %12s %12s %8s %12s\n' archive data_MiB kit_s unzip_s kit_MiB/s unzip_MiB/s ratio kit_peak_MiB
-for name in many big; do
-  size="$(bytes "$name")"
-  k="$(median "$work/kit-$name.runs")"; u="$(median "$work/unzip-$name.runs")"
-  awk -v n="$name" -v b="$size" -v k="$k" -v u="$u" -v p="$(peak "$work/kit-$name.runs")" 'BEGIN {
-    mib = b / 1048576; printf "%-8s %10.1f %10.2f %12.2f %12.1f %12.1f %8.2f %12s\n", n, mib, k, u, mib / k, mib / u, u / k, p }'
+echo "rounds $ROUNDS; load average (1 min) before and after each round: $loads"
+printf '%-7s %-7s %7s %18s %18s %20s\n' archive tool zip_MiB "wall s med(min-max)" "cpu s med(min-max)" "RSS MiB med(min-max)"
+for name in $ARCHIVES; do
+  zmib="$(du -m "$work/$name.zip" | cut -f1)"
+  for tool in kit bsdtar unzip; do
+    f="$work/$name-$tool.runs"
+    set -- $(stat "$f" 1) $(stat "$f" 2) $(stat "$f" 3)
+    awk -v n="$name" -v t="$tool" -v z="$zmib" -v w1="$1" -v w2="$2" -v w3="$3" -v c1="$4" -v c2="$5" -v c3="$6" \
+        -v r1="$7" -v r2="$8" -v r3="$9" 'BEGIN {
+      printf "%-7s %-7s %7s %6.2f (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f) %6.1f (%5.1f-%5.1f)\n", n, t, z, w1, w2, w3, c1, c2, c3,
+        r1 / 1024, r2 / 1024, r3 / 1024 }'
+  done
+  k="$(stat "$work/$name-kit.runs" 1)"; b="$(stat "$work/$name-bsdtar.runs" 1)"
+  kc="$(stat "$work/$name-kit.runs" 2)"; bc="$(stat "$work/$name-bsdtar.runs" 2)"
+  awk -v n="$name" -v k="${k%% *}" -v b="${b%% *}" -v kc="${kc%% *}" -v bc="${bc%% *}" 'BEGIN {
+    printf "%-7s kit/bsdtar: wall %.2f, cpu %.2f\n", n, k / (b > 0 ? b : 0.01), kc / (bc > 0 ? bc : 0.01) }'
 done
-echo "kit peak memory: 1 MiB archive $(peak "$work/kit-tiny.runs") MiB, many files $(peak "$work/kit-many.runs") MiB, 1 GiB entry $(peak "$work/kit-big.runs") MiB"
-echo "archives: many.zip $(du -m "$work/many.zip" | cut -f1) MiB, big.zip $(du -m "$work/big.zip" | cut -f1) MiB (zip -6)"

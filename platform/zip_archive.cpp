@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,11 +14,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/file_operations.h"
 #include "platform/zip_extract_plan.h"
+#include "platform/zip_file_source.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
@@ -44,14 +47,10 @@ std::string libzipError(int code)
 
 Result<ZipHandle> openForReading(const fs::path& zipFile)
 {
-    int code = 0;
-    zip_t* za = zip_open(zipFile.c_str(), ZIP_RDONLY, &code);
-    if (za == nullptr) {
-        if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN)
-            return Status::error("não foi possível abrir o arquivo ZIP \"" + zipFile.string() + "\": " + libzipError(code));
-        return Status::error("arquivo ZIP inválido ou danificado \"" + zipFile.string() + "\": " + libzipError(code));
-    }
-    return ZipHandle(za);
+    auto za = openZipBuffered(zipFile);
+    if (!za)
+        return za.status();
+    return ZipHandle(*za);
 }
 
 const std::string& processTag()
@@ -60,9 +59,12 @@ const std::string& processTag()
     return tag;
 }
 
-std::string entryMessage(const PlannedFile& file, const std::string& what)
+// The message of a failure in an entry, named as the archive names it. Only
+// the reading thread asks libzip.
+std::string entryMessage(zip_t* za, zip_uint64_t index, const std::string& what)
 {
-    return "entrada \"" + file.entryName + "\": " + what;
+    const char* name = zip_get_name(za, index, 0);
+    return "entrada \"" + std::string(name != nullptr ? name : std::to_string(index)) + "\": " + what;
 }
 
 // Removes a temporary file of our own, which has the entry's mode and may be
@@ -77,10 +79,10 @@ void removeTemporary(const fs::path& temp)
 // Writes a file to a hidden temporary name beside its target through `fill`,
 // gives it the entry's time and renames it over the target. On any failure
 // the temporary file is removed again, so no partly written file is left.
-Status placeFile(const PlannedFile& file, const std::function<Status(WritableFile&)>& fill)
+Status placeFile(const ZipPlan& plan, const PlannedFile& file, const std::function<Status(WritableFile&)>& fill)
 {
     FileOperations& ops = fileOperations();
-    const fs::path target = file.target;
+    const fs::path target = plan.target(file);
     const std::string prefix = target.parent_path().string() + "/." + target.filename().string() + ".orvek-" +
                                processTag() + "-" + std::to_string(file.index) + "-";
     Status status;
@@ -95,7 +97,7 @@ Status placeFile(const PlannedFile& file, const std::function<Status(WritableFil
             status = created.status();
     }
     if (!out)
-        return Status::error(entryMessage(file, status.message()), status.code());
+        return status;
     status = fill(*out);
     if (status.ok())
         status = out->close();
@@ -106,7 +108,7 @@ Status placeFile(const PlannedFile& file, const std::function<Status(WritableFil
     if (!status.ok()) {
         out.reset();
         removeTemporary(temp);
-        return Status::error(entryMessage(file, status.message()), status.code());
+        return status;
     }
     return {};
 }
@@ -115,32 +117,135 @@ Status placeFile(const PlannedFile& file, const std::function<Status(WritableFil
 // length other than the recorded one fail. Never inflates more than one byte
 // past the recorded size: an entry that holds more (a ZIP bomb declaring a
 // small size) fails there, before its excess reaches memory or the disk.
-Status readEntry(zip_t* za, const PlannedFile& file, std::vector<char>& buffer,
-                 const std::function<Status(const char*, std::size_t)>& sink)
-{
-    std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(za, file.index, 0));
-    if (!in)
-        return Status::error(std::string("não foi possível ler: ") + zip_strerror(za));
-    zip_uint64_t total = 0;
-    for (;;) {
-        const zip_uint64_t room = file.size - total + 1;   // one byte more shows an entry too long
-        const zip_int64_t n = zip_fread(in.get(), buffer.data(), std::min<zip_uint64_t>(buffer.size(), room));
-        if (n < 0)
-            return Status::error(std::string("arquivo ZIP danificado: ") + zip_file_strerror(in.get()));
-        if (n == 0)
-            break;
-        if (zip_uint64_t(n) > file.size - total)
-            return Status::error("arquivo ZIP danificado: a entrada é maior que o tamanho registrado");
-        if (Status s = sink(buffer.data(), std::size_t(n)); !s.ok())
-            return s;
-        total += zip_uint64_t(n);
+// Stored and deflated entries (all the kit's packages hold) are read raw from
+// libzip and inflated here with zlib a block at a time; libzip's own path
+// feeds zlib 8 KiB at a time, which costs about a fifth more CPU on text.
+// Other methods and encrypted entries take libzip's path.
+class EntryReader {
+public:
+    explicit EntryReader(zip_t* za) : m_za(za), m_in(kBlock), m_out(kBlock) {}
+    ~EntryReader()
+    {
+        if (m_inflating)
+            inflateEnd(&m_stream);
     }
-    if (total != file.size)
-        return Status::error("arquivo ZIP danificado: tamanho diferente do registrado");
-    return {};
-}
+    EntryReader(const EntryReader&) = delete;
+    EntryReader& operator=(const EntryReader&) = delete;
 
-// Small files travel whole from the one reader of the archive to the writers,
+    Status read(const PlannedFile& file, const std::function<Status(const char*, std::size_t)>& sink)
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(m_za, file.index, 0, &st) != 0)
+            return Status::error(std::string("não foi possível ler: ") + zip_strerror(m_za));
+        const bool raw = (st.valid & ZIP_STAT_COMP_METHOD) && (st.valid & ZIP_STAT_CRC) &&
+                         (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE) &&
+                         (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE);
+        std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(m_za, file.index, raw ? ZIP_FL_COMPRESSED : 0));
+        if (!in)
+            return Status::error(std::string("não foi possível ler: ") + zip_strerror(m_za));
+        if (!raw)
+            return readPlain(in.get(), file, std::nullopt, sink);
+        if (st.comp_method == ZIP_CM_STORE)
+            return readPlain(in.get(), file, st.crc, sink);
+        return readDeflated(in.get(), file, st.crc, sink);
+    }
+
+private:
+    static constexpr std::size_t kBlock = 256 * 1024;
+
+    static Status damaged(const std::string& what) { return Status::error("arquivo ZIP danificado: " + what); }
+    static Status tooLong() { return damaged("a entrada é maior que o tamanho registrado"); }
+    static Status wrongLength() { return damaged("tamanho diferente do registrado"); }
+
+    zip_int64_t fill(zip_file_t* in, std::size_t limit)
+    {
+        return zip_fread(in, m_in.data(), std::min(limit, m_in.size()));
+    }
+
+    // Copies data that needs no inflating here (stored, or inflated by
+    // libzip), checking its CRC when `crc` is given.
+    Status readPlain(zip_file_t* in, const PlannedFile& file, std::optional<zip_uint32_t> crc,
+                     const std::function<Status(const char*, std::size_t)>& sink)
+    {
+        uLong sum = crc32(0, nullptr, 0);
+        zip_uint64_t total = 0;
+        for (;;) {
+            const zip_int64_t n = fill(in, std::size_t(std::min<zip_uint64_t>(kBlock, file.size - total + 1)));
+            if (n < 0)
+                return damaged(zip_file_strerror(in));
+            if (n == 0)
+                break;
+            if (zip_uint64_t(n) > file.size - total)
+                return tooLong();
+            if (crc)
+                sum = crc32(sum, reinterpret_cast<const Bytef*>(m_in.data()), uInt(n));
+            if (Status s = sink(m_in.data(), std::size_t(n)); !s.ok())
+                return s;
+            total += zip_uint64_t(n);
+        }
+        if (total != file.size)
+            return wrongLength();
+        return !crc || sum == *crc ? Status() : damaged("CRC incorreto");
+    }
+
+    Status readDeflated(zip_file_t* in, const PlannedFile& file, zip_uint32_t crc,
+                        const std::function<Status(const char*, std::size_t)>& sink)
+    {
+        if (!m_inflating) {
+            m_stream = z_stream{};
+            if (inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
+                return Status::error("zlib indisponível");
+            m_inflating = true;
+        } else if (inflateReset(&m_stream) != Z_OK) {
+            return Status::error("zlib indisponível");
+        }
+        m_stream.avail_in = 0;
+        uLong sum = crc32(0, nullptr, 0);
+        zip_uint64_t total = 0;
+        for (;;) {
+            if (m_stream.avail_in == 0) {
+                const zip_int64_t n = fill(in, kBlock);
+                if (n < 0)
+                    return damaged(zip_file_strerror(in));
+                if (n == 0)
+                    return damaged("dados comprimidos incompletos");
+                m_stream.next_in = reinterpret_cast<Bytef*>(m_in.data());
+                m_stream.avail_in = uInt(n);
+            }
+            // One byte of room past the recorded size shows an entry too long.
+            const std::size_t room = std::size_t(std::min<zip_uint64_t>(m_out.size(), file.size - total + 1));
+            m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data());
+            m_stream.avail_out = uInt(room);
+            const int rc = inflate(&m_stream, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
+                return damaged(m_stream.msg != nullptr ? m_stream.msg : "dados comprimidos inválidos");
+            const std::size_t produced = room - m_stream.avail_out;
+            if (produced > file.size - total)
+                return tooLong();
+            if (produced > 0) {
+                sum = crc32(sum, reinterpret_cast<const Bytef*>(m_out.data()), uInt(produced));
+                if (Status s = sink(m_out.data(), produced); !s.ok())
+                    return s;
+                total += produced;
+            }
+            if (rc == Z_STREAM_END)
+                break;
+            if (rc == Z_BUF_ERROR && m_stream.avail_in != 0)
+                return damaged("dados comprimidos inválidos");
+        }
+        if (total != file.size)
+            return wrongLength();
+        return sum == crc ? Status() : damaged("CRC incorreto");
+    }
+
+    zip_t* m_za;
+    std::vector<char> m_in, m_out;
+    z_stream m_stream{};
+    bool m_inflating = false;
+};
+
+// Small files travel whole from the one reader of the archive to the writer,
 // within a byte budget, so memory stays bounded whatever the archive holds.
 class WriteQueue {
 public:
@@ -154,7 +259,13 @@ public:
     void push(const PlannedFile* file, std::vector<char> data)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        m_space.wait(lock, [&] { return m_bytes == 0 || m_bytes + data.size() <= m_budget; });
+        if (m_bytes != 0 && m_bytes + data.size() > m_budget) {
+            // Full: wait until half the budget is free, not for each file the
+            // writer takes, so the two threads do not wake each other per file.
+            m_readerWaiting = true;
+            m_space.wait(lock, [&] { return m_bytes == 0 || m_bytes <= m_budget / 2; });
+            m_readerWaiting = false;
+        }
         m_bytes += data.size();
         m_jobs.push_back({file, std::move(data)});
         m_ready.notify_one();
@@ -170,7 +281,8 @@ public:
         job = std::move(m_jobs.front());
         m_jobs.pop_front();
         m_bytes -= job.data.size();
-        m_space.notify_all();
+        if (m_readerWaiting && m_bytes <= m_budget / 2)
+            m_space.notify_one();
         return true;
     }
 
@@ -188,6 +300,7 @@ private:
     std::size_t m_bytes = 0;
     const std::size_t m_budget;
     bool m_closed = false;
+    bool m_readerWaiting = false;
 };
 
 } // namespace
@@ -252,7 +365,7 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
         return plan.status();
 
     FileOperations& ops = fileOperations();
-    // The sizes the entries declare are all they may unpack to (readEntry
+    // The sizes the entries declare are all they may unpack to (EntryReader
     // stops any entry there), so their sum is checked before anything is written.
     zip_uint64_t declared = 0;
     for (const PlannedFile& file : plan->files)
@@ -269,69 +382,71 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
             return s;
 
     // One reader inflates the entries in archive order. Small files go whole
-    // to a few writer threads, since creating, renaming and dating a file
-    // costs more than inflating it; large files are streamed by the reader
-    // itself, 256 KiB at a time.
-    constexpr zip_uint64_t kWholeLimit = 1 << 20;
-    constexpr std::size_t kQueueBudget = 16 << 20;
+    // to one writer thread, since creating, dating and renaming a file costs
+    // about as much as inflating it; large files are streamed by the reader
+    // itself, a block at a time. More writers shorten the wall time a little
+    // on a fast disk, at the price of more CPU time and memory.
+    constexpr zip_uint64_t kWholeLimit = 256 << 10;
+    constexpr std::size_t kQueueBudget = 2 << 20;
     const std::vector<PlannedFile>& files = plan->files;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned writers = files.size() < 64 ? 0u : std::min(4u, hardware);
+    const bool withWriter = files.size() >= 64;
 
     std::atomic<bool> failed{false};
     std::mutex firstErrorLock;
     Status firstError;
-    auto fail = [&](Status s) {
+    zip_uint64_t failedIndex = 0;
+    auto fail = [&](const PlannedFile& file, Status s) {
         std::lock_guard<std::mutex> lock(firstErrorLock);
-        if (!failed.exchange(true))
+        if (!failed.exchange(true)) {
             firstError = std::move(s);
+            failedIndex = file.index;
+        }
     };
 
     WriteQueue queue(kQueueBudget);
-    std::vector<std::thread> threads;
-    for (unsigned w = 0; w < writers; ++w)
-        threads.emplace_back([&] {
+    std::thread writer;
+    if (withWriter)
+        writer = std::thread([&] {
             WriteQueue::Job job;
             while (queue.pop(job)) {
                 if (failed)
                     continue; // drain what is left without writing it
-                Status s = placeFile(*job.file, [&](WritableFile& out) { return out.write(job.data.data(), job.data.size()); });
+                Status s = placeFile(*plan, *job.file,
+                                     [&](WritableFile& out) { return out.write(job.data.data(), job.data.size()); });
                 if (!s.ok())
-                    fail(std::move(s));
+                    fail(*job.file, std::move(s));
             }
         });
 
-    std::vector<char> buffer(256 * 1024);
     zip_t* za = opened->get();
+    EntryReader reader(za);
     for (const PlannedFile& file : files) {
         if (failed)
             break;
-        if (writers > 0 && file.size <= kWholeLimit) {
+        Status s;
+        if (withWriter && file.size <= kWholeLimit) {
             std::vector<char> data;
             data.reserve(std::size_t(file.size));
-            Status s = readEntry(za, file, buffer, [&](const char* p, std::size_t n) {
+            s = reader.read(file, [&](const char* p, std::size_t n) {
                 data.insert(data.end(), p, p + n);
                 return Status();
             });
-            if (!s.ok()) {
-                fail(Status::error(entryMessage(file, s.message())));
-                break;
-            }
-            queue.push(&file, std::move(data));
+            if (s.ok())
+                queue.push(&file, std::move(data));
         } else {
-            Status s = placeFile(file, [&](WritableFile& out) {
-                return readEntry(za, file, buffer, [&](const char* p, std::size_t n) { return out.write(p, n); });
+            s = placeFile(*plan, file, [&](WritableFile& out) {
+                return reader.read(file, [&](const char* p, std::size_t n) { return out.write(p, n); });
             });
-            if (!s.ok()) {
-                fail(std::move(s));
-                break;
-            }
         }
+        if (!s.ok())
+            fail(file, std::move(s));
     }
     queue.close();
-    for (std::thread& t : threads)
-        t.join();
-    return failed ? firstError : Status();
+    if (writer.joinable())
+        writer.join();
+    if (failed)
+        return Status::error(entryMessage(za, failedIndex, firstError.message()), firstError.code());
+    return {};
 }
 
 } // namespace orvek::platform

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct Entry {
     zip_uint8_t opsys = ZIP_OPSYS_UNIX;
     zip_uint32_t attributes = zip_uint32_t(S_IFREG | 0644) << 16;
     time_t mtime = 0;
+    zip_int32_t method = ZIP_CM_DEFAULT;
 };
 
 // Writes an archive entry by entry with libzip, as a hostile or foreign tool might.
@@ -46,6 +48,8 @@ void buildZip(const fs::path& file, const std::vector<Entry>& entries)
         zip_file_set_external_attributes(za, zip_uint64_t(i), 0, e.opsys, e.attributes);
         if (e.mtime != 0)
             zip_file_set_mtime(za, zip_uint64_t(i), e.mtime, 0);
+        if (!isDir)
+            zip_set_file_compression(za, zip_uint64_t(i), e.method, 0);
     }
     ASSERT_EQ(zip_close(za), 0);
 }
@@ -68,9 +72,10 @@ std::vector<std::string> listTree(const fs::path& folder)
     return out;
 }
 
-// Rewrites the uncompressed size that the local and the central header of
-// entry `name` declare, as a ZIP bomb does to pass a size check.
-void declareSize(std::string& zip, const std::string& name, std::uint32_t size)
+// Rewrites a 32-bit field of the local and the central header of entry
+// `name` (at the given offsets into each header).
+void patchHeaders(std::string& zip, const std::string& name, std::size_t localAt, std::size_t centralAt,
+                  std::uint32_t value)
 {
     auto put32 = [&](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -82,11 +87,29 @@ void declareSize(std::string& zip, const std::string& name, std::uint32_t size)
         const bool central = zip.compare(at, 4, "PK\x01\x02") == 0;
         const std::size_t nameAt = at + (local ? 30 : 46);
         if ((local || central) && zip.compare(nameAt, name.size(), name) == 0) {
-            put32(at + (local ? 22 : 24), size);
+            put32(at + (local ? localAt : centralAt), value);
             ++patched;
         }
     }
     ASSERT_EQ(patched, 2) << name;
+}
+
+// Rewrites the uncompressed size the headers of entry `name` declare, as a
+// ZIP bomb does to pass a size check.
+void declareSize(std::string& zip, const std::string& name, std::uint32_t size)
+{
+    patchHeaders(zip, name, 22, 24, size);
+}
+
+// Bytes that do not deflate, so an archive of them is as large as they are.
+std::string noise(std::size_t size, std::uint32_t seed)
+{
+    std::string out(size, '\0');
+    for (char& c : out) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return out;
 }
 
 class ZipArchiveTest : public ::testing::Test {
@@ -288,6 +311,51 @@ TEST_F(ZipArchiveTest, DamagedArchivesFailWithoutLeavingPartialFiles)
     const auto missing = orvek::platform::extractZip(base / "nao-existe.zip", dest);
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.message().find("nao-existe.zip"), std::string::npos);
+}
+
+TEST_F(ZipArchiveTest, StoredAndDeflatedEntriesAreCheckedAcrossTheReadBlocks)
+{
+    // Entries larger than one read block of the archive, stored and deflated,
+    // followed by small ones that start at every offset of the following blocks.
+    std::vector<Entry> entries = {
+        {"guardado.bin", noise(700000, 1), ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0644) << 16, 0, ZIP_CM_STORE},
+        {"comprimido.txt", std::string(400000, 'x') + noise(300000, 2)},
+    };
+    for (int i = 0; i < 80; ++i)
+        entries.push_back({"p/f" + std::to_string(i), noise(std::size_t(5000 + i * 97), std::uint32_t(i + 3))});
+    buildZip(zipFile, entries);
+    ASSERT_TRUE(orvek::platform::extractZip(zipFile, dest).ok());
+    for (const Entry& e : entries)
+        ASSERT_EQ(readFile(dest / e.name), e.data) << e.name;
+
+    const std::string good = readFile(zipFile);
+    const std::size_t storedData = good.find(entries[0].data.substr(0, 64));
+    ASSERT_NE(storedData, std::string::npos);
+    struct Case {
+        const char* label;
+        std::function<void(std::string&)> spoil;
+        const char* expected;
+    } cases[] = {
+        {"a flipped byte in stored data", [&](std::string& z) { z[storedData + 400000] ^= 0x01; }, "CRC"},
+        {"deflated data cut short by its declared compressed size",
+         [&](std::string& z) { patchHeaders(z, "comprimido.txt", 18, 20, 1000); }, "danificado"},
+        {"stored data longer than declared",
+         [&](std::string& z) { declareSize(z, "guardado.bin", 699999); }, "maior que o tamanho registrado"},
+    };
+    const fs::path again = base / "again";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string bytes = good;
+        c.spoil(bytes);
+        writeFile(zipFile, bytes);
+        fs::remove_all(again);
+        fs::create_directories(again);
+        const auto status = orvek::platform::extractZip(zipFile, again);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
+        for (const std::string& entry : listTree(again))
+            EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
+    }
 }
 
 TEST_F(ZipArchiveTest, AnEntryThatInflatesPastItsDeclaredSizeStopsThereAndRefusesTheArchive)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -46,45 +47,77 @@ unsigned newFileMode(unsigned entryBits, unsigned umaskBits)
 
 // Maps entry components onto the folder as Windows would: an existing name in
 // any case is reused, and two entries differing only in case meet in one file.
+// Paths are relative to the root. Folders are remembered (a few per archive,
+// whatever its number of files); a file's own name costs one lstat, and a
+// folder is listed only when a name is missing in its exact spelling.
 class TargetResolver {
 public:
-    explicit TargetResolver(const fs::path& root) : m_root(root.string())
-    {
-        while (m_root.size() > 1 && m_root.back() == '/')
-            m_root.pop_back();
-    }
+    explicit TargetResolver(std::string root) : m_root(std::move(root)) {}
 
-    // The native path of the first `count` components.
-    std::string resolve(const std::vector<std::string>& components, std::size_t count)
+    // The relative path of the folder made of the first `count` components.
+    std::string folder(const std::vector<std::string>& components, std::size_t count)
     {
-        std::string current = m_root;
+        std::string current;
         std::string key;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& part = components[i];
             key += '/';
             key += asciiLower(part);
-            auto known = m_resolved.find(key);
-            if (known != m_resolved.end()) {
+            auto known = m_folders.find(key);
+            if (known != m_folders.end()) {
                 current = known->second;
                 continue;
             }
-            current = current + "/" + existingSpelling(current, part);
-            m_resolved.emplace(key, current);
+            current = join(current, existingSpelling(current, part));
+            m_folders.emplace(key, current);
         }
         return current;
     }
 
+    // The relative path of the file named by all components, in the folder
+    // `folderPath` their parents resolve to; a folder the archive or the
+    // disk already spells otherwise gives its spelling.
+    std::string file(const std::vector<std::string>& components, const std::string& folderPath)
+    {
+        std::string key;
+        for (const std::string& part : components)
+            key += '/' + asciiLower(part);
+        auto known = m_folders.find(key);
+        if (known != m_folders.end())
+            return known->second;
+        return join(folderPath, existingSpelling(folderPath, components.back()));
+    }
+
+    std::string native(const std::string& relative) const { return m_root + "/" + relative; }
+
+    // The lstat of `relative` when it was the last path existingSpelling
+    // found, else a fresh one; false when nothing is there.
+    bool lastStat(const std::string& relative, struct stat& st)
+    {
+        if (relative == m_lastFound) {
+            st = m_lastStat;
+            return true;
+        }
+        return ::lstat(native(relative).c_str(), &st) == 0;
+    }
+
 private:
+    static std::string join(const std::string& folder, const std::string& name)
+    {
+        return folder.empty() ? name : folder + "/" + name;
+    }
+
     std::string existingSpelling(const std::string& folder, const std::string& name)
     {
-        struct stat st;
-        if (::lstat((folder + "/" + name).c_str(), &st) == 0)
+        m_lastFound = join(folder, name);
+        if (::lstat(native(m_lastFound).c_str(), &m_lastStat) == 0)
             return name;
+        m_lastFound.clear();
         auto& names = m_listings[folder];
         if (!names) {
             names = std::make_unique<std::unordered_map<std::string, std::string>>();
             std::error_code ec;
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            for (fs::directory_iterator it(native(folder), ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string found = it->path().filename().string();
                 names->emplace(asciiLower(found), found);
             }
@@ -94,7 +127,9 @@ private:
     }
 
     std::string m_root;
-    std::unordered_map<std::string, std::string> m_resolved;
+    std::string m_lastFound; // the last path found in its exact spelling, and its lstat
+    struct stat m_lastStat {};
+    std::unordered_map<std::string, std::string> m_folders;
     std::unordered_map<std::string, std::unique_ptr<std::unordered_map<std::string, std::string>>> m_listings;
 };
 
@@ -108,9 +143,24 @@ Status refuseEntry(const std::string& entry, const std::string& target, const st
 Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
 {
     ZipPlan plan;
-    TargetResolver resolver(destFolder);
-    std::unordered_set<std::string> folders;
-    std::unordered_map<std::string, std::size_t> fileAt; // target -> index in plan.files
+    plan.root = destFolder.string();
+    while (plan.root.size() > 1 && plan.root.back() == '/')
+        plan.root.pop_back();
+    TargetResolver resolver(plan.root);
+    std::unordered_set<std::string> folders;                           // relative
+    // Files planned so far, found by their target in any case: only a hash
+    // and an index an entry, since the targets' text is in plan.targets.
+    std::unordered_multimap<std::size_t, std::size_t> fileAt;
+    const auto caseBlindHash = [](const std::string& relative) { return std::hash<std::string>{}(asciiLower(relative)); };
+    const auto plannedAt = [&](const std::string& relative) -> PlannedFile* {
+        auto [from, to] = fileAt.equal_range(caseBlindHash(relative));
+        for (auto it = from; it != to; ++it) {
+            PlannedFile& file = plan.files[it->second];
+            if (equalsIgnoringCase(std::string_view(plan.targets).substr(file.targetOffset, file.targetLength), relative))
+                return &file;
+        }
+        return nullptr;
+    };
     const unsigned umaskBits = processUmask();
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -127,55 +177,66 @@ Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
         zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes);
         if (isZipLinkEntry(opsys, attributes))
             return Status::error("entrada \"" + name + "\" recusada: link simbólico");
-        if (checked->components.empty())
+        const std::vector<std::string>& parts = checked->components;
+        if (parts.empty())
             continue;
 
-        const std::string target = resolver.resolve(checked->components, checked->components.size());
-        // Every folder on the way must be (or become) a folder.
-        for (std::size_t k = 0; k + (checked->isDirectory ? 0 : 1) < checked->components.size(); ++k) {
-            const std::string parent = resolver.resolve(checked->components, k + 1);
+        // Every folder on the way must be (or become) a folder; each is
+        // checked once, when the archive first names it.
+        const std::size_t depth = parts.size() - (checked->isDirectory ? 0 : 1);
+        for (std::size_t k = 0; k < depth; ++k) {
+            const std::string parent = resolver.folder(parts, k + 1);
+            if (folders.count(parent))
+                continue;
             struct stat ps;
-            if ((::lstat(parent.c_str(), &ps) == 0 && !S_ISDIR(ps.st_mode)) || fileAt.count(parent))
-                return refuseEntry(name, parent, "há um arquivo com o nome da pasta");
-            if (folders.insert(parent).second)
-                plan.folders.push_back(parent);
+            if ((::lstat(resolver.native(parent).c_str(), &ps) == 0 && !S_ISDIR(ps.st_mode)) || plannedAt(parent))
+                return refuseEntry(name, resolver.native(parent), "há um arquivo com o nome da pasta");
+            folders.insert(parent);
+            plan.folders.push_back(resolver.native(parent));
         }
         if (checked->isDirectory)
             continue;
 
+        PlannedFile* same = nullptr;
+        std::string target = resolver.file(parts, resolver.folder(parts, depth));
+        if ((same = plannedAt(target)) != nullptr)
+            target = plan.targets.substr(same->targetOffset, same->targetLength);
         PlannedFile file;
         file.index = zip_uint64_t(i);
-        file.entryName = name;
-        file.target = target;
         file.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         file.hasTime = (st.valid & ZIP_STAT_MTIME) != 0;
         file.mtime = st.mtime;
         if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X)
-            file.mode = newFileMode((attributes >> 16) & 0777, umaskBits);
+            file.mode = std::uint16_t(newFileMode((attributes >> 16) & 0777, umaskBits));
         else
-            file.mode = newFileMode((attributes & 0x01) ? 0444 : 0644, umaskBits);
+            file.mode = std::uint16_t(newFileMode((attributes & 0x01) ? 0444 : 0644, umaskBits));
         if (folders.count(target))
-            return refuseEntry(name, target, "há uma pasta com o nome do arquivo");
+            return refuseEntry(name, resolver.native(target), "há uma pasta com o nome do arquivo");
         struct stat ts;
-        if (::lstat(target.c_str(), &ts) == 0) {
+        if (resolver.lastStat(target, ts)) {
             if (S_ISDIR(ts.st_mode))
-                return refuseEntry(name, target, "há uma pasta com o nome do arquivo");
+                return refuseEntry(name, resolver.native(target), "há uma pasta com o nome do arquivo");
             if (S_ISREG(ts.st_mode)) {
                 if ((ts.st_mode & 0222) == 0)
-                    return refuseEntry(name, target, "o arquivo existente é somente leitura");
-                file.mode = ts.st_mode & 07777; // a program stays executable
+                    return refuseEntry(name, resolver.native(target), "o arquivo existente é somente leitura");
+                file.mode = std::uint16_t(ts.st_mode & 07777); // a program stays executable
             }
         }
-        auto same = fileAt.find(target);
-        if (same != fileAt.end()) {
-            plan.files[same->second] = std::move(file); // the later entry wins
+        if (same != nullptr) {
+            file.targetOffset = same->targetOffset; // the later entry wins
+            file.targetLength = same->targetLength;
+            *same = file;
         } else {
-            fileAt.emplace(target, plan.files.size());
-            plan.files.push_back(std::move(file));
+            file.targetOffset = plan.targets.size();
+            file.targetLength = std::uint32_t(target.size());
+            plan.targets += target;
+            fileAt.emplace(caseBlindHash(target), plan.files.size());
+            plan.files.push_back(file);
         }
     }
+    plan.files.shrink_to_fit();
+    plan.targets.shrink_to_fit();
     return plan;
 }
-
 
 } // namespace orvek::platform
