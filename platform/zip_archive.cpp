@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/file_operations.h"
+#include "platform/stop_request.h"
 #include "platform/zip_extract_plan.h"
 #include "platform/zip_file_source.h"
 
@@ -411,6 +412,10 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
             while (queue.pop(job)) {
                 if (failed)
                     continue; // drain what is left without writing it
+                if (stopRequested()) {
+                    fail(*job.file, Status::error("descompactação interrompida: parada solicitada"));
+                    continue;
+                }
                 Status s = placeFile(*plan, *job.file,
                                      [&](WritableFile& out) { return out.write(job.data.data(), job.data.size()); });
                 if (!s.ok())
@@ -423,6 +428,12 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
     for (const PlannedFile& file : files) {
         if (failed)
             break;
+        // A service asked to stop ends the unpack between two files; what was
+        // written stays whole, and the caller's work folder is emptied anyway.
+        if (stopRequested()) {
+            fail(file, Status::error("descompactação interrompida: parada solicitada"));
+            break;
+        }
         Status s;
         if (withWriter && file.size <= kWholeLimit) {
             std::vector<char> data;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/stop_request.h"
 #include "testing/failing_file_operations.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -462,6 +463,37 @@ TEST_F(ZipArchiveTest, ManyFilesAreSharedOutAndAllArrive)
     EXPECT_TRUE(fs::is_empty(again / "d3"));
     for (const std::string& entry : listTree(again))
         EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
+}
+
+TEST_F(ZipArchiveTest, AStopRequestEndsTheUnpackBetweenTwoFiles)
+{
+    // 200 small files go through the writer thread, 10 are written by the reader itself.
+    for (int quantos : {200, 10}) {
+        SCOPED_TRACE(quantos);
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        std::vector<Entry> entries;
+        for (int i = 0; i < quantos; ++i)
+            entries.push_back({"f" + std::to_string(i) + ".txt", std::string(100 + i, 'x')});
+        buildZip(zipFile, entries);
+        FailingFileOperations ops;
+        // The stop comes while the 6th file is being created.
+        ops.beforeEachCall([](int, Op op, const fs::path& path) {
+            if (op == Op::kCreateFile && path.string().find("f5.txt") != std::string::npos)
+                orvek::platform::requestStop();
+        });
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        orvek::platform::resetStopRequest();
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find("parada solicitada"), std::string::npos) << status.message();
+        const std::vector<std::string> escritos = listTree(dest);
+        EXPECT_LT(escritos.size(), static_cast<size_t>(quantos));
+        for (const std::string& entry : escritos) {
+            EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry << ": no temporary file is left";
+            const int i = std::stoi(entry.substr(1));
+            EXPECT_EQ(readFile(dest / entry), std::string(100 + i, 'x')) << entry << " is whole";
+        }
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "foundation/versionamento_sistema.h"
 #include "platform/deploy_settings.h"
 #include "platform/http_request.h"
+#include "platform/stop_request.h"
 #include "platform/text_trim.h"
 #include "platform/win_path.h"
 #include "update_service/api/api_contratos.h"
@@ -241,7 +242,8 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
     try {
         TManipularArquivos::DesCompactarAll(TZ, P);
     } catch (const std::exception& e) {
-        if (!F)
+        // An unpack that a stop of the service ended says nothing of the package.
+        if (!F || orvek::platform::stopRequested())
             throw;
         // A cached package that does not unpack would stop this product on
         // every station for good: it goes, and the package is downloaded.

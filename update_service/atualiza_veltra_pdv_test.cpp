@@ -10,6 +10,8 @@
 #include "foundation/versionamento_sistema.h"
 #include "platform/database_connection.h"
 #include "platform/database_value.h"
+#include "platform/stop_request.h"
+#include "testing/failing_file_operations.h"
 #include "update_service/atualiza_veltra_pdv_fixture.h"
 #include "update_service/texto_ciclo.h"
 
@@ -134,6 +136,33 @@ TEST_F(AtualizaVeltraPDVTest, ACachedPackageThatDoesNotUnpackIsDroppedAndDownloa
     EXPECT_EQ(Arquivos(kProgramas), antes);
     EXPECT_TRUE(Arquivos(kCache).empty());
     EXPECT_TRUE(TrabalhoVazio());
+}
+
+TEST_F(AtualizaVeltraPDVTest, AStopDuringTheUnpackKeepsTheCachedPackage)
+{
+    // A good package in the shared folder, whose unpack a stop of the service
+    // ends after its first file: that says nothing of the package, which the
+    // other stations still use, so it stays.
+    const std::string pacote = Zip({{"PDV.exe", "pdv da pasta"}, {"PDV.dll", "biblioteca"}});
+    root.writeFile(std::string(kCache) + "PDV_310.zip", pacote);
+    const size_t pedidos = Pedidos("/ftp/pdv/PDV_310.zip");
+    {
+        orvek::testing::FailingFileOperations ops;
+        // The first file created is the unpack's first (the package comes from the folder).
+        ops.beforeEachCall([](int, orvek::testing::FailingFileOperations::Op op, const std::filesystem::path&) {
+            if (op == orvek::testing::FailingFileOperations::Op::kCreateFile)
+                orvek::platform::requestStop();
+        });
+        try {
+            AtualizarPDV();
+        } catch (const std::exception&) {
+            // the stage ends either way
+        }
+        orvek::platform::resetStopRequest();
+    }
+    EXPECT_EQ(readFile(root.native(kExePDV)), original);
+    EXPECT_EQ(Pedidos("/ftp/pdv/PDV_310.zip"), pedidos);
+    EXPECT_EQ(Arquivos(kCache), (std::map<std::string, std::string>{{"PDV_310.zip", pacote}}));
 }
 
 TEST_F(AtualizaVeltraPDVTest, InstallsTheBackOfficeFromAnAbsoluteAddressWithoutCache)
