@@ -21,11 +21,9 @@
 #include "configurator/frm_configurador.h"
 #include "configurator/frm_reg_log.h"
 #include "configurator/mensagem.h"
-#include "foundation/orvek_util_criptografia.h"
-#include "foundation/orvek_util_processo.h"
+#include "foundation/orvek_update_util.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/date_time.h"
-#include "platform/number_text.h"
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 #include "platform/win_path.h"
@@ -350,13 +348,7 @@ void TPainelServico::btnBuscaAtualizacaoClick()
         return;
     }
     const std::string versao = FDep.VersaoPrograma();
-    std::string sistema = "Orvek_Update";
-    std::string semPontos;
-    for (char c : versao)
-        if (c != '.')
-            semPontos += c;
-    if (orvek::platform::tryStrToInt(semPontos).value_or(0) >= 3000)
-        sistema += "13";
+    const std::string sistema = TOrvekUpdateUtil::NomeSistemaUpdater(versao);
 
     TSemVersao motivo;
     const std::optional<TAtualizacaoSistemas> nova = FDep.BuscarVersaoSistema(sistema, versao, &motivo);
@@ -373,20 +365,15 @@ void TPainelServico::btnBuscaAtualizacaoClick()
                                      versao + "\r\nNova Versão: " + nova->Versao.value_or("")))
         return;
 
-    const std::vector<std::string> claras = {orvek::platform::dateToStr(FDep.Agora()), sistema, versao, kNomeServico,
-                                             "OrvekUpdateService.exe"};
-    std::vector<std::string> palavras;
-    for (const std::string& clara : claras) {
-        auto embaralhada = TOrvekUtil::CriptografiaVerificada("C", clara);
-        if (!embaralhada) {
-            TMensagem::MsgOrvekAviso(embaralhada.status().message());
-            return;
-        }
-        palavras.push_back(*embaralhada);
+    auto palavras =
+        TOrvekUpdateUtil::PalavrasAtualizador(FDep.Agora(), sistema, versao, kNomeServico, "OrvekUpdateService.exe");
+    if (!palavras) {
+        TMensagem::MsgOrvekAviso(palavras.status().message());
+        return;
     }
     if (FSituacaoServico == TStatusServico::mExecutando && FDep.PodeControlarServicos())
         FDep.Servico(TAcao::mParar, kNomeServico, FCaminhoServicoEXE);
-    const std::string erro = FDep.IniciarPrograma(kUpdaterExe, palavras, kPastaKit);
+    const std::string erro = FDep.IniciarPrograma(kUpdaterExe, *palavras, kPastaKit);
     if (!erro.empty()) {
         TMensagem::MsgOrvekAviso("Não foi possível iniciar " + std::string(kUpdaterExe) + ": " + erro);
         return;

@@ -5,25 +5,10 @@
 #include <stdexcept>
 
 #include "foundation/orvek_update_config.h"
-#include "foundation/orvek_util_criptografia.h"
+#include "foundation/orvek_update_util.h"
 #include "update_service/orvek_sistemas_update_service.h"
 
 TAtualizarVersaoAPP::TAtualizarVersaoAPP(Dependencias pDependencias) : FDep(std::move(pDependencias)) {}
-
-std::string TAtualizarVersaoAPP::NomeSistema(const std::string& pVersao)
-{
-    std::string digitos;
-    for (char c : pVersao)
-        if (c != '.')
-            digitos += c;
-    long numero = 0;
-    bool valido = !digitos.empty() && digitos.size() <= 9;
-    for (char c : digitos)
-        valido = valido && c >= '0' && c <= '9';
-    if (valido)
-        numero = std::stol(digitos);
-    return numero >= 3000 ? "Orvek_Update13" : "Orvek_Update";
-}
 
 void TAtualizarVersaoAPP::AtualizarVersaoAPP()
 {
@@ -38,23 +23,16 @@ void TAtualizarVersaoAPP::AtualizarVersaoAPP()
         if (!FDep.ArquivoExiste(kUpdaterExe) || FDep.ProcessoExiste(kUpdaterProcesso))
             return;
         const std::string versao = FDep.VersaoPropria();
-        const std::string sistema = NomeSistema(versao);
+        const std::string sistema = TOrvekUpdateUtil::NomeSistemaUpdater(versao);
         if (!FDep.ExisteAtualizacao(sistema, versao))
             return;
 
-        // The updater restores word 1 and compares it with its own dd/mm/yyyy text of today.
-        const std::vector<std::string> claras = {orvek::platform::dateToStr(agora), sistema, versao,
-                                                 TOrvekSistemasUpdateService::kNomeServico,
-                                                 kServicoExe};
-        std::vector<std::string> palavras;
-        for (const std::string& clara : claras) {
-            auto embaralhada = TOrvekUtil::CriptografiaVerificada("C", clara);
-            if (!embaralhada)
-                throw std::runtime_error(embaralhada.status().message());
-            palavras.push_back(*embaralhada);
-        }
+        auto palavras = TOrvekUpdateUtil::PalavrasAtualizador(agora, sistema, versao,
+                                                              TOrvekSistemasUpdateService::kNomeServico, kServicoExe);
+        if (!palavras)
+            throw std::runtime_error(palavras.status().message());
 
-        const std::string erro = FDep.IniciarDesanexado(kUpdaterExe, palavras, kPastaKit);
+        const std::string erro = FDep.IniciarDesanexado(kUpdaterExe, *palavras, kPastaKit);
         if (!erro.empty()) {
             config.SetLocalProc("[AtualizarVersaoAPP] " + config.LocalProc());
             config.MsgErro = {"Não foi possível iniciar " + std::string(kUpdaterExe) + ": " + erro};

@@ -45,9 +45,6 @@ public:
     // logged and mailed, with LocalProc prefixed by "[AtualizarVersaoAPP][ERRO] ".
     void AtualizarVersaoAPP();
 
-    // "Orvek_Update", with "13" appended when the version without dots is 3000 or more.
-    static std::string NomeSistema(const std::string& pVersao);
-
     orvek::platform::DateTime DtUpdate() const { return FDtUpdate; }
 
 private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_update_util.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -145,7 +146,7 @@ TEST_F(AtualizarVersaoAPPTest, SystemNameFollowsTheVersion)
                 {"", "Orvek_Update"},        {"x.1", "Orvek_Update"},      {"10.0.0.0", "Orvek_Update13"}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.versao);
-        EXPECT_EQ(TAtualizarVersaoAPP::NomeSistema(row.versao), row.nome);
+        EXPECT_EQ(TOrvekUpdateUtil::NomeSistemaUpdater(row.versao), row.nome);
     }
     versao = "";
     auto step = make();

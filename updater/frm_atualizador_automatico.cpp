@@ -9,6 +9,7 @@
 #include "foundation/api_versao_contratos.h"
 #include "foundation/nome_arquivo_seguro.h"
 #include "foundation/net.h"
+#include "foundation/orvek_update_util.h"
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_ini.h"
 #include "foundation/orvek_util_sistema.h"
@@ -22,17 +23,6 @@ namespace fs = std::filesystem;
 
 // The version's digits without its dots, read as a whole number; 0 when that
 // is not a number of up to nine digits.
-long NumeroVersao(const std::string& pVersao)
-{
-    std::string digitos;
-    for (const char c : pVersao)
-        if (c != '.')
-            digitos += c;
-    if (digitos.empty() || digitos.size() > 9 || digitos.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stol(digitos);
-}
-
 void SubstituirTodos(std::string& pTexto, const std::string& pDe, const std::string& pPara)
 {
     for (size_t i = pTexto.find(pDe); i != std::string::npos; i = pTexto.find(pDe, i + pPara.size()))
@@ -70,7 +60,7 @@ bool TFrmAtualizadorAutomatico::ExisteAtualizacaoEUsuarioQuerAtualizar(const std
         if (!TOrvekUtil::ExisteInternet())
             return false;
         std::string nome = aNomeSistema;
-        const long versao = NumeroVersao(aVersaoSistema);
+        const long versao = TOrvekUpdateUtil::VersaoSemPontos(aVersaoSistema);
         if (versao < 3000 && (nome == "Quevrin" || nome == "Talmuse")) {
             std::string pasta = TOrvekUtil::LerStringIni("C:\\rez7\\Veltra\\Programs\\Servidor.ini", "Servidor", "Path", "");
             if (pasta.empty() || pasta.back() != '\\')
