@@ -10,11 +10,10 @@
 #include <QVBoxLayout>
 
 #include "configurator/mensagem.h"
+#include "configurator/texto_qt.h"
 #include "platform/date_time.h"
 
 namespace {
-
-QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto); }
 
 // A cell as the list shows it: date-times in the fixed Brazilian form.
 QString Celula(const TCampoDef& pCampo, const orvek::platform::FieldValue& pValor)

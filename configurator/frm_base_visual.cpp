@@ -15,11 +15,10 @@
 #include <QVBoxLayout>
 
 #include "configurator/mensagem.h"
+#include "configurator/texto_qt.h"
 #include "foundation/versionamento_sistema.h"
 
 namespace {
-
-QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto); }
 
 struct TAcaoDef {
     const char* Nome;

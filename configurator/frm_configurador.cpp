@@ -21,6 +21,7 @@
 #include "configurator/grupo_radio.h"
 #include "configurator/mensagem.h"
 #include "configurator/seletor_pasta.h"
+#include "configurator/texto_qt.h"
 #include "foundation/dm_dados.h"
 #include "foundation/orvek_update_config.h"
 #include "foundation/versionamento_sistema.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto); }
 std::string S(const QString& pTexto) { return pTexto.toStdString(); }
 
 constexpr int kInternet = 0;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "configurator/mensagem.h"
+#include "configurator/texto_qt.h"
 #include "foundation/manipular_arquivos_lista.h"
 #include "platform/text_case.h"
 #include "platform/text_codec.h"
@@ -22,8 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto); }
 
 // A line of megabytes takes the text box minutes to lay out: lines longer than
 // kLinhaMaxima bytes are shown broken at that length (at a character's start).

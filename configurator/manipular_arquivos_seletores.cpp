@@ -6,13 +6,10 @@
 #include <QFileDialog>
 #include <QImageReader>
 
+#include "configurator/texto_qt.h"
 #include "platform/win_path.h"
 
 namespace TManipularArquivos {
-
-namespace {
-QString Q(const std::string& pTexto) { return QString::fromStdString(pTexto); }
-} // namespace
 
 std::string PastaInicialNativa(const std::string& FDir) {
     namespace win = orvek::platform;
