@@ -138,7 +138,6 @@ void RelatarAoSistema(const std::string& pTexto, orvek::platform::EventKind pTip
     linha = LinhaSegura(linha);   // no NUL or escape sequence reaches the system log raw
     if (linha.size() > 2000)
         linha = linha.substr(0, 2000) + "...";
-    linha = LinhaSegura(linha);
     orvek::platform::writeEventLog("", linha, pTipo);
     std::cerr << linha << std::endl;
 }

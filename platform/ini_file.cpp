@@ -368,14 +368,7 @@ void setValue(IniDocument& doc, std::string_view section, std::string_view key, 
 
 Status iniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
 {
-    if (!validEntry(section, key, value))
-        return invalidValue(file, section, key);
-    const WriteLock lock(file);
-    if (!lock.status().ok())
-        return lock.status();
-    IniDocument doc = load(file);
-    setValue(doc, section, key, value);
-    return save(file, doc);
+    return iniWriteStrings(file, {IniEntry{std::string(section), std::string(key), std::string(value)}});
 }
 
 Status iniWriteStrings(const fs::path& file, const std::vector<IniEntry>& entries)

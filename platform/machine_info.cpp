@@ -47,7 +47,17 @@ int hexValue(char c)
     return -1;
 }
 
-bool isSerial(const std::string& text) { return isVolumeSerialText(text); }
+// The bytes as upper-case hexadecimal digits, two a byte.
+std::string hexUpper(const unsigned char* bytes, size_t count)
+{
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+        out += kHex[bytes[i] >> 4];
+        out += kHex[bytes[i] & 15];
+    }
+    return out;
+}
 
 std::string firstLine(const fs::path& file)
 {
@@ -81,13 +91,7 @@ std::optional<std::string> randomSerial()
     unsigned char bytes[4];
     if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
         return std::nullopt;
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-    }
-    return out;
+    return hexUpper(bytes, sizeof bytes);
 }
 
 // Writes `serial` to `target` unless it exists: a temporary file linked into
@@ -138,13 +142,7 @@ std::optional<std::string> serialForMachineId(std::string_view machineId)
     unsigned int length = 0;
     if (::HMAC(EVP_sha256(), key, sizeof key, kAppId, sizeof kAppId, mac, &length) == nullptr || length < 4)
         return std::nullopt;
-    static const char* kHex = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < 4; ++i) {
-        out += kHex[mac[i] >> 4];
-        out += kHex[mac[i] & 15];
-    }
-    return out;
+    return hexUpper(mac, 4);
 }
 
 std::optional<std::string> computerName()
@@ -224,7 +222,7 @@ std::optional<std::string> volumeSerial()
 {
     const fs::path kept = orvekRoot() / "C" / ".volume-serial";
     std::string line = firstLine(kept);
-    if (isSerial(line))
+    if (isVolumeSerialText(line))
         return upperAscii(line);
 
     const std::optional<std::string> fromMachine = serialFromMachineId();
@@ -235,7 +233,7 @@ std::optional<std::string> volumeSerial()
         return chosen;
     // Someone else kept one first, or the file cannot be written.
     line = firstLine(kept);
-    if (isSerial(line))
+    if (isVolumeSerialText(line))
         return upperAscii(line);
     return fromMachine;
 }

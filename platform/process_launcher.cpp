@@ -84,6 +84,16 @@ Result<int> spawn(const std::vector<std::string>& argv, bool detached, const std
     return static_cast<int>(pid);
 }
 
+// A wait status as an exit code: the program's own, or 128 + the signal that ended it.
+int exitCode(int status)
+{
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}
+
 int waitForExit(pid_t pid)
 {
     int status = 0;
@@ -91,11 +101,7 @@ int waitForExit(pid_t pid)
         if (errno != EINTR)
             return -1;
     }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
-    return -1;
+    return exitCode(status);
 }
 
 } // namespace
@@ -206,13 +212,8 @@ Result<int> runAndWaitFor(const std::vector<std::string>& argv, std::chrono::mil
     while (true) {
         int status = 0;
         const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) {
-            if (WIFEXITED(status))
-                return WEXITSTATUS(status);
-            if (WIFSIGNALED(status))
-                return 128 + WTERMSIG(status);
-            return -1;
-        }
+        if (done == child)
+            return exitCode(status);
         if (done < 0 && errno != EINTR)
             return -1;
         if (std::chrono::steady_clock::now() >= deadline) {
