@@ -131,11 +131,10 @@ bool TValidarSQLite::ValidarBancoDLL()
             {6, "userwindows", "VARCHAR(20)"},     {7, "ip_estacao", "VARCHAR(15)"}, {8, "data_operacao", "datetime"},
             {9, "cstat", "integer"},               {10, "xmotivo", "varchar(70)"},
         };
+        // NovaColuna adds a missing column and answers False, with no SQL, for one that exists.
         for (const auto& c : colunasNotas)
-            if (v < c.passo && semColuna("Notas", c.coluna)) {
-                TOrvekDataSet::NovaColuna("Notas", c.coluna, c.tipo, con);
+            if (v < c.passo && TOrvekDataSet::NovaColuna("Notas", c.coluna, c.tipo, con))
                 GravarVersao(con, c.passo);
-            }
 
         const struct {
             int passo;

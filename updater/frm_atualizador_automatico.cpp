@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The version's digits without its dots, read as a whole number; 0 when that
-// is not a number of up to nine digits.
 void SubstituirTodos(std::string& pTexto, const std::string& pDe, const std::string& pPara)
 {
     for (size_t i = pTexto.find(pDe); i != std::string::npos; i = pTexto.find(pDe, i + pPara.size()))

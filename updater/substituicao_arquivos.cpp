@@ -22,14 +22,6 @@ std::filesystem::path Nativo(const std::string& pCaminho)
     return *nativo;
 }
 
-std::string DiarioPadrao(const std::vector<TItemSubstituicao>& pItens)
-{
-    if (pItens.empty())
-        return "";
-    const std::string& destino = pItens.front().Destino;
-    return destino.substr(0, destino.find_last_of("\\/") + 1) + "Troca_Substituicao.diario";
-}
-
 void Juntar(std::string& pErro, const std::string& pMais)
 {
     if (!pMais.empty())
@@ -39,7 +31,7 @@ void Juntar(std::string& pErro, const std::string& pMais)
 } // namespace
 
 TSubstituicaoArquivos::TSubstituicaoArquivos(std::vector<TItemSubstituicao> pItens, std::string pDiario)
-    : FItens(std::move(pItens)), FDiario(pDiario.empty() ? DiarioPadrao(FItens) : std::move(pDiario))
+    : FItens(std::move(pItens)), FDiario(std::move(pDiario))
 {
 }
 

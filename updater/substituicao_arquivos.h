@@ -25,9 +25,8 @@ struct TItemSubstituicao {
 
 class TSubstituicaoArquivos {
 public:
-    // pDiario: the swap's journal, in the destinations' folder; "" means
-    // "Troca_Substituicao.diario" in the folder of the first destination. No IO.
-    explicit TSubstituicaoArquivos(std::vector<TItemSubstituicao> pItens, std::string pDiario = "");
+    // pDiario: the swap's journal, in the destinations' folder. No IO.
+    TSubstituicaoArquivos(std::vector<TItemSubstituicao> pItens, std::string pDiario);
 
     // Puts every new file in place, keeping each replaced file as its Backup.
     // True when all were done. On a failure, undoes what was done and returns

@@ -64,9 +64,9 @@ int TfrmOrvekUpdateServico::FormCreate()
         const std::string update = TVersionamentoSistema::VersaoEXE(pasta + "Orvek_Update.exe");
         const std::string config = TVersionamentoSistema::VersaoEXE(pasta + "OrvekUpdateConfigurador.exe");
         const std::string service = TVersionamentoSistema::VersaoEXE(pasta + "OrvekUpdateService.exe");
-        // No other program stands for the fourth value: the service's own
-        // executable is read again, so the message keeps its four values.
-        const std::string servico = TVersionamentoSistema::VersaoEXE(pasta + "OrvekUpdateService.exe");
+        // No other program stands for the fourth value: it is the service's
+        // own version again, so the message keeps its four values.
+        const std::string& servico = service;
         if (VersoesIguais({update, config, service, servico}))
             return kVersoesIguais;
         TRoboLog::GerarLogErro(TextoDivergencia(update, config, service, servico), TTipoLog::tmEnvioEmail);
