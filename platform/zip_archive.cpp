@@ -1,4 +1,5 @@
-// Packing and safe unpacking of ZIP archives on libzip: see zip_archive.h.
+// Packing ZIP archives on libzip and unpacking them safely with the kit's own
+// reader: see zip_archive.h.
 #include "platform/zip_archive.h"
 
 #include <sys/stat.h>
@@ -20,8 +21,8 @@
 
 #include "platform/file_operations.h"
 #include "platform/stop_request.h"
+#include "platform/zip_directory.h"
 #include "platform/zip_extract_plan.h"
-#include "platform/zip_file_source.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
@@ -33,10 +34,6 @@ struct ZipCloser {
 };
 using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 
-struct ZipFileCloser {
-    void operator()(zip_file_t* zf) const { zip_fclose(zf); }
-};
-
 std::string libzipError(int code)
 {
     zip_error_t error;
@@ -46,26 +43,18 @@ std::string libzipError(int code)
     return text;
 }
 
-Result<ZipHandle> openForReading(const fs::path& zipFile)
-{
-    auto za = openZipBuffered(zipFile);
-    if (!za)
-        return za.status();
-    return ZipHandle(*za);
-}
-
 const std::string& processTag()
 {
     static const std::string tag = std::to_string(::getpid());
     return tag;
 }
 
-// The message of a failure in an entry, named as the archive names it. Only
-// the reading thread asks libzip.
-std::string entryMessage(zip_t* za, zip_uint64_t index, const std::string& what)
+// The message of a failure in an entry, named as the archive names it: the
+// name is read again from the directory, as the plan does not keep it.
+std::string entryMessage(ZipDirectory& archive, std::uint64_t recordOffset, const std::string& what)
 {
-    const char* name = zip_get_name(za, index, 0);
-    return "entrada \"" + std::string(name != nullptr ? name : std::to_string(index)) + "\": " + what;
+    auto entry = archive.entryAt(recordOffset);
+    return "entrada \"" + (entry ? entry->name : std::to_string(recordOffset)) + "\": " + what;
 }
 
 // Removes a temporary file of our own, which has the entry's mode and may be
@@ -85,7 +74,7 @@ Status placeFile(const ZipPlan& plan, const PlannedFile& file, const std::functi
     FileOperations& ops = fileOperations();
     const fs::path target = plan.target(file);
     const std::string prefix = target.parent_path().string() + "/." + target.filename().string() + ".orvek-" +
-                               processTag() + "-" + std::to_string(file.index) + "-";
+                               processTag() + "-" + std::to_string(file.recordOffset) + "-";
     Status status;
     fs::path temp;
     std::unique_ptr<WritableFile> out;
@@ -102,7 +91,7 @@ Status placeFile(const ZipPlan& plan, const PlannedFile& file, const std::functi
     status = fill(*out);
     if (status.ok())
         status = out->close();
-    if (status.ok() && file.hasTime)
+    if (status.ok())
         status = ops.setModificationTime(temp, std::chrono::system_clock::from_time_t(file.mtime));
     if (status.ok())
         status = ops.replaceFile(temp, target);
@@ -118,13 +107,12 @@ Status placeFile(const ZipPlan& plan, const PlannedFile& file, const std::functi
 // length other than the recorded one fail. Never inflates more than one byte
 // past the recorded size: an entry that holds more (a ZIP bomb declaring a
 // small size) fails there, before its excess reaches memory or the disk.
-// Stored and deflated entries (all the kit's packages hold) are read raw from
-// libzip and inflated here with zlib a block at a time; libzip's own path
-// feeds zlib 8 KiB at a time, which costs about a fifth more CPU on text.
-// Other methods and encrypted entries take libzip's path.
+// The raw data is read from the archive's block (256 KiB reads) and inflated
+// straight from it, 256 KiB of output at a time, never past the compressed
+// size the directory records.
 class EntryReader {
 public:
-    explicit EntryReader(zip_t* za) : m_za(za), m_in(kBlock), m_out(kBlock) {}
+    explicit EntryReader(ZipDirectory& archive) : m_archive(archive), m_out(kBlock) {}
     ~EntryReader()
     {
         if (m_inflating)
@@ -135,21 +123,12 @@ public:
 
     Status read(const PlannedFile& file, const std::function<Status(const char*, std::size_t)>& sink)
     {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(m_za, file.index, 0, &st) != 0)
-            return Status::error(std::string("não foi possível ler: ") + zip_strerror(m_za));
-        const bool raw = (st.valid & ZIP_STAT_COMP_METHOD) && (st.valid & ZIP_STAT_CRC) &&
-                         (st.comp_method == ZIP_CM_STORE || st.comp_method == ZIP_CM_DEFLATE) &&
-                         (!(st.valid & ZIP_STAT_ENCRYPTION_METHOD) || st.encryption_method == ZIP_EM_NONE);
-        std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(m_za, file.index, raw ? ZIP_FL_COMPRESSED : 0));
-        if (!in)
-            return Status::error(std::string("não foi possível ler: ") + zip_strerror(m_za));
-        if (!raw)
-            return readPlain(in.get(), file, std::nullopt, sink);
-        if (st.comp_method == ZIP_CM_STORE)
-            return readPlain(in.get(), file, st.crc, sink);
-        return readDeflated(in.get(), file, st.crc, sink);
+        auto data = m_archive.dataOffset(file.localHeaderOffset, file.compressedSize);
+        if (!data)
+            return data.status();
+        m_at = *data;
+        m_left = file.compressedSize;
+        return file.isDeflated ? readDeflated(file, sink) : readStored(file, sink);
     }
 
 private:
@@ -159,39 +138,40 @@ private:
     static Status tooLong() { return damaged("a entrada é maior que o tamanho registrado"); }
     static Status wrongLength() { return damaged("tamanho diferente do registrado"); }
 
-    zip_int64_t fill(zip_file_t* in, std::size_t limit)
+    // The next piece of the entry's raw data (empty at its end).
+    Result<std::string_view> next(std::size_t limit)
     {
-        return zip_fread(in, m_in.data(), std::min(limit, m_in.size()));
+        auto got = m_archive.read(m_at, std::size_t(std::min<std::uint64_t>(std::min(limit, kBlock), m_left)));
+        if (got) {
+            m_at += got->size();
+            m_left -= got->size();
+        }
+        return got;
     }
 
-    // Copies data that needs no inflating here (stored, or inflated by
-    // libzip), checking its CRC when `crc` is given.
-    Status readPlain(zip_file_t* in, const PlannedFile& file, std::optional<zip_uint32_t> crc,
-                     const std::function<Status(const char*, std::size_t)>& sink)
+    Status readStored(const PlannedFile& file, const std::function<Status(const char*, std::size_t)>& sink)
     {
         uLong sum = crc32(0, nullptr, 0);
-        zip_uint64_t total = 0;
+        std::uint64_t total = 0;
         for (;;) {
-            const zip_int64_t n = fill(in, std::size_t(std::min<zip_uint64_t>(kBlock, file.size - total + 1)));
-            if (n < 0)
-                return damaged(zip_file_strerror(in));
-            if (n == 0)
+            auto piece = next(std::size_t(std::min<std::uint64_t>(kBlock, file.size - total + 1)));
+            if (!piece)
+                return piece.status();
+            if (piece->empty())
                 break;
-            if (zip_uint64_t(n) > file.size - total)
+            if (piece->size() > file.size - total)
                 return tooLong();
-            if (crc)
-                sum = crc32(sum, reinterpret_cast<const Bytef*>(m_in.data()), uInt(n));
-            if (Status s = sink(m_in.data(), std::size_t(n)); !s.ok())
+            sum = crc32(sum, reinterpret_cast<const Bytef*>(piece->data()), uInt(piece->size()));
+            if (Status s = sink(piece->data(), piece->size()); !s.ok())
                 return s;
-            total += zip_uint64_t(n);
+            total += piece->size();
         }
         if (total != file.size)
             return wrongLength();
-        return !crc || sum == *crc ? Status() : damaged("CRC incorreto");
+        return sum == file.crc ? Status() : damaged("CRC incorreto");
     }
 
-    Status readDeflated(zip_file_t* in, const PlannedFile& file, zip_uint32_t crc,
-                        const std::function<Status(const char*, std::size_t)>& sink)
+    Status readDeflated(const PlannedFile& file, const std::function<Status(const char*, std::size_t)>& sink)
     {
         if (!m_inflating) {
             m_stream = z_stream{};
@@ -203,19 +183,19 @@ private:
         }
         m_stream.avail_in = 0;
         uLong sum = crc32(0, nullptr, 0);
-        zip_uint64_t total = 0;
+        std::uint64_t total = 0;
         for (;;) {
             if (m_stream.avail_in == 0) {
-                const zip_int64_t n = fill(in, kBlock);
-                if (n < 0)
-                    return damaged(zip_file_strerror(in));
-                if (n == 0)
+                auto piece = next(kBlock);
+                if (!piece)
+                    return piece.status();
+                if (piece->empty())
                     return damaged("dados comprimidos incompletos");
-                m_stream.next_in = reinterpret_cast<Bytef*>(m_in.data());
-                m_stream.avail_in = uInt(n);
+                m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece->data()));
+                m_stream.avail_in = uInt(piece->size());
             }
             // One byte of room past the recorded size shows an entry too long.
-            const std::size_t room = std::size_t(std::min<zip_uint64_t>(m_out.size(), file.size - total + 1));
+            const std::size_t room = std::size_t(std::min<std::uint64_t>(m_out.size(), file.size - total + 1));
             m_stream.next_out = reinterpret_cast<Bytef*>(m_out.data());
             m_stream.avail_out = uInt(room);
             const int rc = inflate(&m_stream, Z_NO_FLUSH);
@@ -237,11 +217,12 @@ private:
         }
         if (total != file.size)
             return wrongLength();
-        return sum == crc ? Status() : damaged("CRC incorreto");
+        return sum == file.crc ? Status() : damaged("CRC incorreto");
     }
 
-    zip_t* m_za;
-    std::vector<char> m_in, m_out;
+    ZipDirectory& m_archive;
+    std::uint64_t m_at = 0, m_left = 0; // the entry's raw data still to read
+    std::vector<char> m_out;
     z_stream m_stream{};
     bool m_inflating = false;
 };
@@ -358,17 +339,18 @@ Status createZip(const fs::path& zipFile, const std::vector<fs::path>& files)
 
 Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
 {
-    auto opened = openForReading(zipFile);
+    auto opened = ZipDirectory::open(zipFile);
     if (!opened)
         return opened.status();
-    auto plan = planExtraction(opened->get(), destFolder);
+    ZipDirectory& archive = opened.value();
+    auto plan = planExtraction(archive, destFolder);
     if (!plan)
         return plan.status();
 
     FileOperations& ops = fileOperations();
     // The sizes the entries declare are all they may unpack to (EntryReader
     // stops any entry there), so their sum is checked before anything is written.
-    zip_uint64_t declared = 0;
+    std::uint64_t declared = 0;
     for (const PlannedFile& file : plan->files)
         declared = file.size > UINT64_MAX - declared ? UINT64_MAX : declared + file.size;
     auto space = ops.availableSpace(destFolder);
@@ -387,7 +369,7 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
     // about as much as inflating it; large files are streamed by the reader
     // itself, a block at a time. More writers shorten the wall time a little
     // on a fast disk, at the price of more CPU time and memory.
-    constexpr zip_uint64_t kWholeLimit = 256 << 10;
+    constexpr std::uint64_t kWholeLimit = 256 << 10;
     constexpr std::size_t kQueueBudget = 2 << 20;
     const std::vector<PlannedFile>& files = plan->files;
     const bool withWriter = files.size() >= 64;
@@ -395,12 +377,12 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
     std::atomic<bool> failed{false};
     std::mutex firstErrorLock;
     Status firstError;
-    zip_uint64_t failedIndex = 0;
+    std::uint64_t failedRecord = 0;
     auto fail = [&](const PlannedFile& file, Status s) {
         std::lock_guard<std::mutex> lock(firstErrorLock);
         if (!failed.exchange(true)) {
             firstError = std::move(s);
-            failedIndex = file.index;
+            failedRecord = file.recordOffset;
         }
     };
 
@@ -423,8 +405,7 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
             }
         });
 
-    zip_t* za = opened->get();
-    EntryReader reader(za);
+    EntryReader reader(archive);
     for (const PlannedFile& file : files) {
         if (failed)
             break;
@@ -456,7 +437,7 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
     if (writer.joinable())
         writer.join();
     if (failed)
-        return Status::error(entryMessage(za, failedIndex, firstError.message()), firstError.code());
+        return Status::error(entryMessage(archive, failedRecord, firstError.message()), firstError.code());
     return {};
 }
 

@@ -1,5 +1,5 @@
-// ZIP archives on libzip: packing files under their bare names, and unpacking
-// an archive below a folder safely.
+// ZIP archives: packing files under their bare names (on libzip), and
+// unpacking an archive below a folder safely (with the kit's own reader).
 #pragma once
 
 #include <filesystem>

@@ -2,6 +2,7 @@
 #include "platform/zip_extract_plan.h"
 
 #include <sys/stat.h>
+#include <zip.h>
 
 #include <fstream>
 #include <memory>
@@ -10,8 +11,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/zip_entry_name.h"
 #include "platform/text_case.h"
+#include "platform/zip_directory.h"
+#include "platform/zip_entry_name.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
@@ -140,7 +142,7 @@ Status refuseEntry(const std::string& entry, const std::string& target, const st
 
 } // namespace
 
-Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
+Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder)
 {
     ZipPlan plan;
     plan.root = destFolder.string();
@@ -162,24 +164,20 @@ Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
         return nullptr;
     };
     const unsigned umaskBits = processUmask();
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            return Status::error("entrada " + std::to_string(i) + " ilegível: " + zip_strerror(za));
-        const std::string name = st.name;
+    // Reserved once: the declared count is bounded by the directory's size.
+    plan.files.reserve(std::size_t(archive.declaredCount()));
+    Status walked = archive.forEachEntry([&](const ZipDirectoryEntry& entry) -> Status {
+        const std::string& name = entry.name;
         auto checked = checkZipEntryName(name);
         if (!checked)
             return checked.status();
-        zip_uint8_t opsys = ZIP_OPSYS_DEFAULT;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &opsys, &attributes);
+        const std::uint8_t opsys = entry.opsys;
+        const std::uint32_t attributes = entry.externalAttributes;
         if (isZipLinkEntry(opsys, attributes))
             return Status::error("entrada \"" + name + "\" recusada: link simbólico");
         const std::vector<std::string>& parts = checked->components;
         if (parts.empty())
-            continue;
+            return {};
 
         // Every folder on the way must be (or become) a folder; each is
         // checked once, when the archive first names it.
@@ -195,17 +193,25 @@ Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
             plan.folders.push_back(resolver.native(parent));
         }
         if (checked->isDirectory)
-            continue;
+            return {};
+        if (entry.flags & 0x0001)
+            return Status::error("entrada \"" + name + "\" recusada: criptografada");
+        if (entry.method != 0 && entry.method != 8)
+            return Status::error("entrada \"" + name + "\" recusada: método de compressão " +
+                                 std::to_string(entry.method) + " não suportado");
 
         PlannedFile* same = nullptr;
         std::string target = resolver.file(parts, resolver.folder(parts, depth));
         if ((same = plannedAt(target)) != nullptr)
             target = plan.targets.substr(same->targetOffset, same->targetLength);
         PlannedFile file;
-        file.index = zip_uint64_t(i);
-        file.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-        file.hasTime = (st.valid & ZIP_STAT_MTIME) != 0;
-        file.mtime = st.mtime;
+        file.recordOffset = entry.recordOffset;
+        file.localHeaderOffset = entry.localHeaderOffset;
+        file.compressedSize = entry.compressedSize;
+        file.size = entry.size;
+        file.crc = entry.crc;
+        file.isDeflated = entry.method == 8;
+        file.mtime = entry.mtime;
         if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X)
             file.mode = std::uint16_t(newFileMode((attributes >> 16) & 0777, umaskBits));
         else
@@ -233,8 +239,10 @@ Result<ZipPlan> planExtraction(zip_t* za, const fs::path& destFolder)
             fileAt.emplace(caseBlindHash(target), plan.files.size());
             plan.files.push_back(file);
         }
-    }
-    plan.files.shrink_to_fit();
+        return {};
+    });
+    if (!walked.ok())
+        return walked;
     plan.targets.shrink_to_fit();
     return plan;
 }

@@ -2,8 +2,6 @@
 // where, with which mode and time. Used by zip_archive.cpp only.
 #pragma once
 
-#include <zip.h>
-
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -14,18 +12,22 @@
 
 namespace orvek::platform {
 
-// One file the archive puts in place: a small fixed record. Its entry name
-// stays in libzip's directory (zip_get_name) and its target, relative to the
-// destination, in the plan's one text of targets, so an archive of many files
-// costs about 40 bytes an entry plus its target's length here.
+// One file the archive puts in place: a small fixed record, all that is kept
+// of its entry. Its name is read again from the central directory when a
+// message needs it (recordOffset) and its target, relative to the
+// destination, stays in the plan's one text of targets, so an archive of many
+// files costs 64 bytes an entry plus its target's length here.
 struct PlannedFile {
-    zip_uint64_t index = 0;
-    zip_uint64_t size = 0;
+    std::uint64_t recordOffset = 0;      // of the entry in the central directory
+    std::uint64_t localHeaderOffset = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
     time_t mtime = 0;
     std::size_t targetOffset = 0; // in ZipPlan::targets
     std::uint32_t targetLength = 0;
+    std::uint32_t crc = 0;
     std::uint16_t mode = 0644;
-    bool hasTime = false;
+    bool isDeflated = false; // else stored
 };
 
 struct ZipPlan {
@@ -41,9 +43,12 @@ struct ZipPlan {
     }
 };
 
-// Checks every entry of the open archive against `destFolder` (see extractZip
-// in zip_archive.h for the rules) and works out the plan. Reads the folder;
-// writes nothing.
-Result<ZipPlan> planExtraction(zip_t* za, const std::filesystem::path& destFolder);
+class ZipDirectory;
+
+// Checks every entry of the archive against `destFolder` (see extractZip in
+// zip_archive.h for the rules; an encrypted entry, or one of a method other
+// than stored and deflated, is refused too) and works out the plan. Reads the
+// archive's directory and the folder; writes nothing.
+Result<ZipPlan> planExtraction(ZipDirectory& archive, const std::filesystem::path& destFolder);
 
 } // namespace orvek::platform
