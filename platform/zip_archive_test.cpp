@@ -439,6 +439,45 @@ TEST_F(ZipArchiveTest, AFolderThatRefusesWritesGivesAnErrorAndNoHalfFile)
             << entry << ": nothing is written outside the target, no temporary file is left";
 }
 
+// A large file is written by the writer thread while the next blocks are
+// inflated; its CRC is checked there, before the rename.
+TEST_F(ZipArchiveTest, ALargeFileThatFailsInTheWriterLeavesItsTargetAsItWas)
+{
+    std::string big;
+    for (int i = 0; i < 150000; ++i)
+        big += std::to_string(i * 7919 % 10007) + ";";
+    struct Case {
+        const char* label;
+        std::function<void(FailingFileOperations&)> arm;
+        std::function<void(std::string&)> spoil;
+        const char* expected;
+    } cases[] = {
+        {"the disk fills up", [](FailingFileOperations& ops) { ops.failWritesAfter(300000, "grande.csv"); },
+         [](std::string&) {}, "No space left"},
+        {"the rename fails", [](FailingFileOperations& ops) { ops.failOn(Op::kReplace, "grande.csv"); },
+         [](std::string&) {}, "grande.csv"},
+        {"a wrong CRC", [](FailingFileOperations&) {},
+         [](std::string& z) { patchHeaders(z, "grande.csv", 14, 16, 0x12345678); }, "CRC incorreto"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        buildZip(zipFile, {{"antes.txt", "a"}, {"grande.csv", big}, {"depois.txt", "d"}});
+        std::string bytes = readFile(zipFile);
+        c.spoil(bytes);
+        writeFile(zipFile, bytes);
+        fs::remove_all(dest);
+        writeFile(dest / "grande.csv", "versão anterior");
+        FailingFileOperations ops;
+        c.arm(ops);
+        const auto status = orvek::platform::extractZip(zipFile, dest);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find("entrada \"grande.csv\""), std::string::npos) << status.message();
+        EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
+        EXPECT_EQ(listTree(dest), (std::vector<std::string>{"antes.txt", "grande.csv"}));
+        EXPECT_EQ(readFile(dest / "grande.csv"), "versão anterior");
+    }
+}
+
 TEST_F(ZipArchiveTest, ManyFilesAreSharedOutAndAllArrive)
 {
     std::vector<Entry> entries;

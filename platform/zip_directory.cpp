@@ -120,31 +120,51 @@ Status ZipDirectory::damaged(const std::string& why) const
     return Status::error("arquivo ZIP inválido ou danificado \"" + m_file.string() + "\": " + why);
 }
 
+// Reads from `offset` until `length` bytes are in or the file ends.
+Result<std::size_t> ZipDirectory::readAt(std::uint64_t offset, char* out, std::size_t length)
+{
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(m_fd, out + got, length - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Status::error("não foi possível ler o arquivo ZIP \"" + m_file.string() + "\": " +
+                                 std::strerror(errno));
+        if (n == 0)
+            break; // the file shrank; the caller finds its data short
+        got += std::size_t(n);
+    }
+    return got;
+}
+
 Result<std::string_view> ZipDirectory::read(std::uint64_t offset, std::size_t maxLength)
 {
     if (offset >= m_size || maxLength == 0)
         return std::string_view();
     if (offset < m_blockStart || offset >= m_blockStart + m_blockLength) {
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(m_block.size(), m_size - offset));
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t n = ::pread(m_fd, m_block.data() + got, want - got, off_t(offset + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return Status::error("não foi possível ler o arquivo ZIP \"" + m_file.string() + "\": " +
-                                     std::strerror(errno));
-            if (n == 0)
-                break; // the file shrank; the caller finds its data short
-            got += std::size_t(n);
-        }
+        auto got = readAt(offset, m_block.data(), std::size_t(std::min<std::uint64_t>(m_block.size(), m_size - offset)));
+        if (!got)
+            return got.status();
         m_blockStart = offset;
-        m_blockLength = got;
-        if (got == 0)
+        m_blockLength = *got;
+        if (*got == 0)
             return std::string_view();
     }
     const std::size_t at = std::size_t(offset - m_blockStart);
     return std::string_view(m_block.data() + at, std::min(maxLength, m_blockLength - at));
+}
+
+Result<std::size_t> ZipDirectory::copy(std::uint64_t offset, char* out, std::size_t length)
+{
+    const bool inBlock = offset >= m_blockStart && offset < m_blockStart + m_blockLength;
+    if (!inBlock && length >= m_block.size() / 4) // a large piece: no copy through the block
+        return readAt(offset, out, std::size_t(std::min<std::uint64_t>(length, offset < m_size ? m_size - offset : 0)));
+    auto piece = read(offset, length);
+    if (!piece)
+        return piece.status();
+    std::memcpy(out, piece->data(), piece->size());
+    return piece->size();
 }
 
 // Exactly `length` bytes (at most a block) from `offset`, refilling the block

@@ -71,9 +71,15 @@ public:
     // The view holds until the next call.
     Result<std::string_view> read(std::uint64_t offset, std::size_t maxLength);
 
+    // Copies up to `length` bytes of the archive from `offset` to `out` and
+    // gives their number (0 only at the archive's end): from the block when
+    // they are in it, else read straight into `out` when that is large.
+    Result<std::size_t> copy(std::uint64_t offset, char* out, std::size_t length);
+
 private:
     ZipDirectory(int fd, std::uint64_t size, std::filesystem::path file);
     Status damaged(const std::string& why) const;
+    Result<std::size_t> readAt(std::uint64_t offset, char* out, std::size_t length);
     Result<std::string_view> exact(std::uint64_t offset, std::size_t length);
     Status locate();
     Result<bool> tryEnd(std::uint64_t at, std::string_view record);
