@@ -232,7 +232,7 @@ TEST_F(ZipDirectoryTest, ReadsEveryEntryAsLibzipDoes)
     std::string high, control;
     for (int c = 0x80; c <= 0xFF; ++c)
         high += char(c);
-    for (int c = 1; c < 0x20; ++c)
+    for (int c = 0; c < 0x20; ++c)
         control += char(c);
     control += "\x7F.txt";
     const std::string cp437 = "a\x87\x84o.txt"; // "ação.txt" in code page 437
@@ -403,7 +403,7 @@ TEST_F(ZipDirectoryTest, UnpacksOddButSoundArchives)
     EXPECT_EQ(readFile(base / "dest/-"), "pelo cano");
 }
 
-TEST_F(ZipDirectoryTest, EncryptedEntriesAndOtherMethodsAreRefusedBeforeWriting)
+TEST_F(ZipDirectoryTest, EntriesTheKitCannotUnpackAreRefusedBeforeWriting)
 {
     struct Case {
         RawEntry entry;
