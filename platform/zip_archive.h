@@ -19,10 +19,13 @@ Status createZip(const std::filesystem::path& zipFile, const std::vector<std::fi
 // Unpacks every entry of `zipFile` below `destFolder` (which must exist),
 // keeping the entries' sub-folders. Before anything is written every entry is
 // checked: a name that could leave the folder (checkZipEntryName), a link
-// entry, a target that is a folder where a file goes (or the reverse) or a
-// read-only file refuses the whole archive with a message naming the entry;
+// entry, an encrypted entry or one of a method other than stored and deflated,
+// a target that is a folder where a file goes (or the reverse) or a read-only
+// file refuses the whole archive with a message naming the entry;
 // so does a total of declared sizes above the target's availableSpace().
 // No entry is inflated past its declared size: one that holds more fails there.
+// An archive whose directory does not hold together (see ZipDirectory::open
+// and forEachEntry) fails with "arquivo ZIP inválido ou danificado" and its name.
 // Each file is then streamed to a temporary name in its folder and renamed
 // over its target, so a running program is never opened for writing and a
 // failure leaves no partial file (files already in place stay). A replaced

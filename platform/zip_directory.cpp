@@ -253,11 +253,11 @@ Result<bool> ZipDirectory::tryEnd(std::uint64_t at, std::string_view record)
         if (get32(*first, 0) != kRecordSignature)
             return false;
     }
+    if (count > size / kRecordLength) // a count no directory of this size can hold
+        return damaged("o diretório central não comporta as " + std::to_string(count) + " entradas declaradas");
     m_directoryOffset = offset;
     m_directorySize = size;
-    m_count = std::min<std::uint64_t>(count, size / kRecordLength);
-    if (m_count != count)
-        return damaged("o diretório central não comporta as " + std::to_string(count) + " entradas declaradas");
+    m_count = count;
     return true;
 }
 
@@ -266,9 +266,10 @@ Status ZipDirectory::forEachEntry(const std::function<Status(const ZipDirectoryE
     const std::uint64_t end = m_directoryOffset + m_directorySize;
     ZipDirectoryEntry entry;
     std::uint64_t seen = 0;
-    for (std::uint64_t at = m_directoryOffset; at < end;) {
-        if (++seen > m_count)
-            break;
+    for (std::uint64_t at = m_directoryOffset; at < end; ++seen) {
+        if (seen == m_count)
+            return damaged("o diretório central tem mais entradas que as " + std::to_string(m_count) +
+                           " declaradas");
         if (Status s = readEntry(at, end, entry, at); !s.ok())
             return s;
         if (Status s = visit(entry); !s.ok())

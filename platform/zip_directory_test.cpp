@@ -326,8 +326,17 @@ TEST_F(ZipDirectoryTest, MisleadingArchivesAreRefusedNamingTheArchive)
         {"a record with a bad signature", [&] { auto z = good; z[good.rfind("PK\x01\x02") + 2] = 9; return z; }, "inválido"},
         {"65,535 entries declared in a short directory",
          [&] { auto z = good; set16(z, end + 8, 0xFFFF); set16(z, end + 10, 0xFFFF); return z; }, "não comporta"},
+        {"two entries declared, one there",
+         [&] {
+             // A long extra field: room for two records, one there.
+             auto z = rawZip({{"um.txt", "primeiro", 0, 0, extraField(0xCAFE, std::string(100, 'x'))}});
+             set16(z, z.size() - 22 + 8, 2);
+             set16(z, z.size() - 22 + 10, 2);
+             return z;
+         },
+         "tem 1 entradas, e não as 2"},
         {"one entry declared, two there",
-         [&] { auto z = good; set16(z, end + 8, 1); set16(z, end + 10, 1); return z; }, "não as 1 declaradas"},
+         [&] { auto z = good; set16(z, end + 8, 1); set16(z, end + 10, 1); return z; }, "mais entradas que as 1 declaradas"},
         {"a huge ZIP64 count in a short directory",
          [&] {
              auto z = rawZip(entries, "", true);
