@@ -178,7 +178,7 @@ TEST_F(ZipArchiveTest, UnpacksFolderEntryTimesAndModes)
     EXPECT_EQ(fs::status(dest / "dados/config.ini").permissions() & fs::perms::all, fs::perms(0444));
     struct stat st;
     ASSERT_EQ(::stat((dest / "docs/leia.txt").c_str(), &st), 0);
-    // DOS times have two-second steps; libzip reads them as local time, as it wrote them.
+    // DOS times have two-second steps; they are read as local time, as libzip wrote them.
     EXPECT_LE(std::llabs((long long)st.st_mtime - (long long)when), 2);
 }
 
