@@ -46,15 +46,27 @@ const char* NomeFase(TFase pFase)
     return "";
 }
 
-// One item with every name it uses, native. Origem is empty for an item the
-// caller staged; Descarte is empty unless BackupExistia.
+// One item with every name it uses, native and normal (kept as text: a run
+// holds every item at once, and a path object costs its parts again). Origem
+// is empty for an item the caller staged; Descarte is empty unless BackupExistia.
 struct TItem {
     bool Copiar = false;        // the run stages Novo from Origem
     bool AlvoExistia = false;   // Alvo existed when the run began
     bool BackupExistia = false; // an older file held Backup (it goes to Descarte)
     bool BackupPrivado = false; // Backup is a hidden name, deleted when done
-    fs::path Origem, Novo, Alvo, Backup, Descarte;
+    bool Mover = false;         // Origem may be renamed to Novo (not written down: a rollback only deletes Novo)
+    unsigned ModoAlvo = 0;      // the mode of Alvo when the run began (AlvoExistia)
+    std::string Origem, Novo, Alvo, Backup, Descarte;
 };
+
+// The folder of a normal native path ("/a/b" -> "/a").
+std::string Pai(const std::string& pCaminho)
+{
+    const std::size_t barra = pCaminho.find_last_of('/');
+    if (barra == std::string::npos)
+        return std::string();
+    return barra == 0 ? std::string("/") : pCaminho.substr(0, barra);
+}
 
 struct TDiario {
     TFase Fase = TFase::Preparo;
@@ -149,7 +161,7 @@ bool CaminhoAceito(const fs::path& p)
 }
 
 // A hidden name beside pAlvo that does not exist: ".<name>.<tag>.<tipo>".
-fs::path NomeOculto(const fs::path& pAlvo, const char* pTipo)
+std::string NomeOculto(const std::string& pAlvo, const char* pTipo)
 {
     static std::atomic<unsigned> contador{0};
     static const unsigned semente = std::random_device{}();
@@ -157,7 +169,8 @@ fs::path NomeOculto(const fs::path& pAlvo, const char* pTipo)
         const unsigned n = semente ^ (contador.fetch_add(1) * 2654435761u);
         char tag[16];
         std::snprintf(tag, sizeof tag, "%08x", n);
-        fs::path nome = pAlvo.parent_path() / ("." + pAlvo.filename().string() + "." + tag + "." + pTipo);
+        const std::size_t barra = pAlvo.find_last_of('/');
+        std::string nome = pAlvo.substr(0, barra + 1) + "." + pAlvo.substr(barra + 1) + "." + tag + "." + pTipo;
         if (!Existe(nome))
             return nome;
     }
@@ -174,7 +187,7 @@ std::string NomeNumerado(const std::string& pNome, int pN)
     return pNome + sufixo;
 }
 
-std::string Chave(const fs::path& p) { return orvek::platform::asciiUpper(p.string()); }
+std::string Chave(const std::string& p) { return orvek::platform::asciiUpper(p); }
 
 // --- the journal file ------------------------------------------------------
 
@@ -236,8 +249,8 @@ std::string TextoDiario(const TDiario& pDiario)
         texto += i.AlvoExistia ? '1' : '0';
         texto += i.BackupExistia ? '1' : '0';
         texto += i.BackupPrivado ? '1' : '0';
-        for (const fs::path* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte})
-            texto += "\t" + Escapar(p->string());
+        for (const std::string* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte})
+            texto += "\t" + Escapar(*p);
         texto += "\n";
     }
     texto += "FIM\t" + std::to_string(pDiario.Itens.size()) + "\n";
@@ -339,7 +352,7 @@ std::optional<TDiario> LerDiario(const fs::path& pArquivo, std::string& pErro)
         item.AlvoExistia = campos[1][1] == '1';
         item.BackupExistia = campos[1][2] == '1';
         item.BackupPrivado = campos[1][3] == '1';
-        std::array<fs::path*, 5> caminhos{&item.Origem, &item.Novo, &item.Alvo, &item.Backup, &item.Descarte};
+        std::array<std::string*, 5> caminhos{&item.Origem, &item.Novo, &item.Alvo, &item.Backup, &item.Descarte};
         for (std::size_t k = 0; k < caminhos.size(); ++k) {
             const auto texto = Desescapar(campos[2 + k]);
             if (!texto) {
@@ -353,11 +366,11 @@ std::optional<TDiario> LerDiario(const fs::path& pArquivo, std::string& pErro)
         const bool valido =
             CaminhoAceito(item.Alvo) && CaminhoAceito(item.Novo) &&
             (!item.Copiar || CaminhoAceito(item.Origem)) &&
-            (!item.Copiar || item.Novo.parent_path() == item.Alvo.parent_path()) &&
+            (!item.Copiar || Pai(item.Novo) == Pai(item.Alvo)) &&
             (precisaBackup ? CaminhoAceito(item.Backup) : item.Backup.empty()) &&
-            (!item.BackupPrivado || (precisaBackup && item.Backup.parent_path() == item.Alvo.parent_path())) &&
+            (!item.BackupPrivado || (precisaBackup && Pai(item.Backup) == Pai(item.Alvo))) &&
             (item.BackupExistia ? precisaBackup && CaminhoAceito(item.Descarte) &&
-                                      item.Descarte.parent_path() == item.Backup.parent_path()
+                                      Pai(item.Descarte) == Pai(item.Backup)
                                 : item.Descarte.empty());
         if (!valido) {
             pErro = onde + ": nomes fora do lugar";
@@ -395,14 +408,14 @@ std::vector<std::string> Desfazer(const TDiario& pDiario)
                     Exigir(fileOperations().moveFile(i.Descarte, i.Backup));
             }
         } catch (const std::exception& e) {
-            falhas.push_back(i.Alvo.string() + " (" + e.what() + ")");
+            falhas.push_back(i.Alvo + " (" + e.what() + ")");
         }
     }
     if (!falhas.empty())
         return falhas; // the staged files are still needed to undo the rest later
     for (const TItem& i : pDiario.Itens)
         if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
-            falhas.push_back(i.Novo.string() + " (arquivo preparado não apagado)");
+            falhas.push_back(i.Novo + " (arquivo preparado não apagado)");
     return falhas;
 }
 
@@ -414,14 +427,14 @@ std::vector<std::string> Concluir(const TDiario& pDiario)
     for (const TItem& i : pDiario.Itens) {
         if (i.BackupExistia && Existe(i.Descarte) && !fileOperations().removeFile(i.Descarte).ok()) {
             const auto carimbado = orvek::platform::toNativePath(
-                TManipularArquivos::NomeArquivoOldCarimbado(i.Backup.string()));
+                TManipularArquivos::NomeArquivoOldCarimbado(i.Backup));
             if (!carimbado || !fileOperations().moveFile(i.Descarte, *carimbado).ok())
-                falhas.push_back(i.Descarte.string());
+                falhas.push_back(i.Descarte);
         }
         if (i.BackupPrivado && Existe(i.Backup) && !fileOperations().removeFile(i.Backup).ok())
-            falhas.push_back(i.Backup.string());
+            falhas.push_back(i.Backup);
         if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
-            falhas.push_back(i.Novo.string());
+            falhas.push_back(i.Novo);
     }
     return falhas;
 }
@@ -445,33 +458,50 @@ Status ApagarDiario(const fs::path& pArquivo)
 
 // --- staging ---------------------------------------------------------------
 
-unsigned Modo(const fs::path& p)
-{
-    return static_cast<unsigned>(fs::status(p).permissions()) & 07777u;
-}
+unsigned Modo(const fs::file_status& pStatus) { return static_cast<unsigned>(pStatus.permissions()) & 07777u; }
 
 // Copies pOrigem to the new name pNovo (mode pModo, pOrigem's modification
-// time). Made durable with the others afterwards (one sync of the file
-// system, not one per file). A partial copy is left for the caller's clean-up.
-void Preparar(const fs::path& pOrigem, const fs::path& pNovo, unsigned pModo)
+// time) through pBuffer. Made durable with the others afterwards (one sync of
+// the file system, not one per file). A partial copy is left for the caller's
+// clean-up.
+void CopiarPreparado(const std::string& pOrigem, const std::string& pNovo, unsigned pModo, std::vector<char>& pBuffer)
 {
     std::ifstream in(pOrigem, std::ios::binary);
     if (!in)
-        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem.string() + "\"");
+        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem + "\"");
     auto out = fileOperations().createFile(pNovo, pModo);
     Exigir(out.status());
-    std::vector<char> buffer(1u << 20);
+    pBuffer.resize(256u << 10);
     while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
+        in.read(pBuffer.data(), std::streamsize(pBuffer.size()));
         if (in.gcount() > 0)
-            Exigir(out.value()->write(buffer.data(), std::size_t(in.gcount())));
+            Exigir(out.value()->write(pBuffer.data(), std::size_t(in.gcount())));
     }
     if (in.bad())
-        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem.string() + "\"");
+        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem + "\"");
     Exigir(out.value()->close());
     const auto quando = std::chrono::file_clock::to_sys(fs::last_write_time(pOrigem));
     Exigir(fileOperations().setModificationTime(
         pNovo, std::chrono::time_point_cast<std::chrono::system_clock::duration>(quando)));
+}
+
+// Stages the new file of pItem under its hidden name: a source the caller
+// gave up is renamed there (it keeps its time; it takes the target's mode),
+// unless it lies on another file system; any other source is copied.
+void Preparar(const TItem& pItem, unsigned pModoOrigem, std::vector<char>& pBuffer)
+{
+    const unsigned modo = pItem.AlvoExistia ? pItem.ModoAlvo : pModoOrigem;
+    if (pItem.Mover) {
+        const Status movido = fileOperations().moveFile(pItem.Origem, pItem.Novo);
+        if (movido.ok()) {
+            if (modo != pModoOrigem)
+                Exigir(fileOperations().setMode(pItem.Novo, modo));
+            return;
+        }
+        if (movido.code() != std::errc::cross_device_link)
+            Exigir(movido);
+    }
+    CopiarPreparado(pItem.Origem, pItem.Novo, modo, pBuffer);
 }
 
 } // namespace
@@ -480,13 +510,19 @@ TTrocaArquivos::TTrocaArquivos(std::string pDiario) : FDiario(std::move(pDiario)
 
 void TTrocaArquivos::Adicionar(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup)
 {
-    FEntradas.push_back({pOrigem, pAlvo, pBackup, false});
+    FEntradas.push_back({pOrigem, pAlvo, pBackup, false, false});
+}
+
+void TTrocaArquivos::AdicionarDescartavel(const std::string& pOrigem, const std::string& pAlvo,
+                                          const std::string& pBackup)
+{
+    FEntradas.push_back({pOrigem, pAlvo, pBackup, false, true});
 }
 
 void TTrocaArquivos::AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo,
                                         const std::string& pBackup)
 {
-    FEntradas.push_back({pPreparado, pAlvo, pBackup, true});
+    FEntradas.push_back({pPreparado, pAlvo, pBackup, true, false});
 }
 
 std::string TTrocaArquivos::Executar()
@@ -499,6 +535,8 @@ std::string TTrocaArquivos::Executar()
     };
     std::optional<TDiario> plano;
     fs::path diario;
+    std::vector<unsigned> modosOrigem; // per item: the mode its new file had when planned
+    std::vector<char> buffer;          // for the copies
     // Until the journal of this run exists, a failure only has to delete the staged files.
     auto apagarPreparados = [&]() {
         for (const TEntrada& e : FEntradas)
@@ -522,32 +560,52 @@ std::string TTrocaArquivos::Executar()
         // The plan: every name of the run, checked before anything is touched.
         TResolvedor resolvedor;
         TDiario d;
-        std::set<std::string> usados;
+        d.Itens.reserve(FEntradas.size());
+        std::set<std::string> usados, pastasAlvo;
+        std::map<std::string, int> movidas; // a source given up by two items is copied by both
+        modosOrigem.reserve(FEntradas.size());
         for (const TEntrada& e : FEntradas) {
             passo(TPassoTroca::tpPlano, d.Itens.size());
             TItem i;
             i.Copiar = !e.Preparado;
-            i.Alvo = resolvedor.Nativo(e.Alvo);
+            i.Alvo = resolvedor.Nativo(e.Alvo).string();
             if (!CaminhoAceito(i.Alvo))
                 throw std::runtime_error(kPrefixo + "Alvo fora da pasta do kit: " + e.Alvo);
             if (!usados.insert(Chave(i.Alvo)).second)
                 throw std::runtime_error(kPrefixo + "Alvo repetido na troca: " + e.Alvo);
-            if (fs::is_directory(fs::symlink_status(i.Alvo)))
+            std::error_code ec;
+            const fs::file_status alvo = fs::symlink_status(i.Alvo, ec);
+            if (fs::is_directory(alvo))
                 throw std::runtime_error(kPrefixo + "O alvo é uma pasta: " + e.Alvo);
-            if (!fs::is_directory(i.Alvo.parent_path()))
-                throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + e.Alvo);
-            i.AlvoExistia = Existe(i.Alvo);
-            const fs::path origem = resolvedor.Nativo(e.Origem);
-            if (!fs::is_regular_file(fs::symlink_status(origem)))
+            if (const std::string pasta = Pai(i.Alvo); !pastasAlvo.count(pasta)) {
+                if (!fs::is_directory(pasta))
+                    throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + e.Alvo);
+                pastasAlvo.insert(pasta);
+            }
+            i.AlvoExistia = fs::exists(alvo);
+            if (i.AlvoExistia && !fs::is_regular_file(alvo)) { // a link: the mode of what it names
+                const fs::file_status destino = fs::status(i.Alvo, ec);
+                if (ec)
+                    throw std::runtime_error(kPrefixo + "Não foi possível ler o modo de " + e.Alvo + ": " + ec.message());
+                i.ModoAlvo = Modo(destino);
+            } else if (i.AlvoExistia) {
+                i.ModoAlvo = Modo(alvo);
+            }
+            std::string origem = resolvedor.Nativo(e.Origem).string();
+            const fs::file_status estado = fs::symlink_status(origem, ec);
+            if (!fs::is_regular_file(estado))
                 throw std::runtime_error(kPrefixo + "Arquivo novo não encontrado: " + e.Origem);
-            if (i.Copiar)
-                i.Origem = origem;
-            else
-                i.Novo = origem;
-            if (!CaminhoAceito(origem) && !i.Copiar)
+            if (!i.Copiar && !CaminhoAceito(origem))
                 throw std::runtime_error(kPrefixo + "Arquivo preparado fora da pasta do kit: " + e.Origem);
+            modosOrigem.push_back(Modo(estado));
+            if (i.Copiar && e.Mover)
+                i.Mover = ++movidas[origem] == 1;
+            (i.Copiar ? i.Origem : i.Novo) = std::move(origem);
             d.Itens.push_back(std::move(i));
         }
+        for (TItem& i : d.Itens)
+            if (i.Mover && movidas[i.Origem] > 1)
+                i.Mover = false;
         for (std::size_t k = 0; k < d.Itens.size(); ++k) {
             TItem& i = d.Itens[k];
             const TEntrada& e = FEntradas[k];
@@ -564,10 +622,10 @@ std::string TTrocaArquivos::Executar()
                 continue;
             }
             std::string nome = e.Backup;
-            fs::path backup = resolvedor.Nativo(nome);
+            std::string backup = resolvedor.Nativo(nome).string();
             for (int n = 1; usados.count(Chave(backup)); ++n) {
                 nome = NomeNumerado(e.Backup, n);
-                backup = resolvedor.Nativo(nome);
+                backup = resolvedor.Nativo(nome).string();
             }
             if (!CaminhoAceito(backup))
                 throw std::runtime_error(kPrefixo + "Backup fora da pasta do kit: " + e.Backup);
@@ -580,7 +638,7 @@ std::string TTrocaArquivos::Executar()
                 i.Descarte = NomeOculto(backup, "descarte");
             FBackups[k] = nome;
         }
-        plano = d;
+        plano = std::move(d);
     } catch (const std::exception& e) {
         apagarPreparados();
         FBackups.assign(FEntradas.size(), "");
@@ -597,15 +655,15 @@ std::string TTrocaArquivos::Executar()
             PararSePedido();
             passo(TPassoTroca::tpPreparo, k);
             if (i.Copiar)
-                Preparar(i.Origem, i.Novo, i.AlvoExistia ? Modo(i.Alvo) : Modo(i.Origem));
+                Preparar(i, modosOrigem[k], buffer);
             else if (i.AlvoExistia)
-                Exigir(fileOperations().setMode(i.Novo, Modo(i.Alvo)));
+                Exigir(fileOperations().setMode(i.Novo, i.ModoAlvo));
         }
         passo(TPassoTroca::tpDiario, 0);
-        std::set<fs::path> pastas;
+        std::set<std::string> pastas;
         for (const TItem& i : plano->Itens)
-            pastas.insert(i.Novo.parent_path());
-        for (const fs::path& pasta : pastas)
+            pastas.insert(Pai(i.Novo));
+        for (const std::string& pasta : pastas)
             Exigir(fileOperations().syncFileSystem(pasta));
         plano->Fase = TFase::Troca;
         GravarDiario(diario, *plano);
@@ -619,7 +677,7 @@ std::string TTrocaArquivos::Executar()
 
     // Troca: three renames an item, none of which replaces a file.
     try {
-        std::set<fs::path> pastas;
+        std::set<std::string> pastas;
         for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
             const TItem& i = plano->Itens[k];
             passo(TPassoTroca::tpParada, k);
@@ -632,11 +690,11 @@ std::string TTrocaArquivos::Executar()
                 Exigir(fileOperations().moveFile(i.Alvo, i.Backup));
             passo(TPassoTroca::tpTroca, k);
             Exigir(fileOperations().moveFile(i.Novo, i.Alvo));
-            pastas.insert(i.Alvo.parent_path());
-            pastas.insert(i.Backup.parent_path());
+            pastas.insert(Pai(i.Alvo));
+            pastas.insert(Pai(i.Backup));
         }
         passo(TPassoTroca::tpDiario, 0);
-        for (const fs::path& pasta : pastas)
+        for (const std::string& pasta : pastas)
             if (!pasta.empty())
                 Exigir(fileOperations().syncPath(pasta));
         plano->Fase = TFase::Feito;
