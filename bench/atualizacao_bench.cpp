@@ -55,6 +55,7 @@ void Implantacao(const orvek::testing::ApiTestDouble& pApi)
 
 int Atualizar()
 {
+    const auto processo = std::chrono::steady_clock::now();
     auto cenario = orvek::testing::ApiScenario::exampleDeploy();
     cenario.versoesProduto = nlohmann::json::array(
         {{{"Id", 7}, {"Sistema", "PDVORVEK"}, {"Versao", "3.1.0.0"}, {"CaminhoFTP", "pdv/PDV_310.zip"},
@@ -76,7 +77,8 @@ int Atualizar()
         std::cerr << "orvek_bench_atualizacao: nothing was installed\n";
         return 1;
     }
-    std::printf("seconds=%.3f\n", levou.count());
+    const std::chrono::duration<double> antes = inicio - processo;
+    std::printf("seconds=%.3f setup=%.3f\n", levou.count(), antes.count());
     return 0;
 }
 
