@@ -104,20 +104,24 @@ fs::path Nativo(const std::string& pCaminho)
 
 // Maps the run's Windows-form names as win_path does (exact spelling first,
 // then ignoring case), with each folder mapped and listed once: a run of many
-// files into one folder stays linear.
+// files into one folder stays linear. Each name costs one lstat, whose answer
+// comes back in pEstado (not_found for a name that does not exist).
 class TResolvedor {
 public:
-    fs::path Nativo(const std::string& pCaminho)
+    std::string Nativo(const std::string& pCaminho, fs::file_status& pEstado)
     {
+        std::error_code ec;
         const std::size_t barra = pCaminho.find_last_of("\\/");
-        if (pCaminho.empty() || pCaminho.front() == '/' || barra == std::string::npos || barra + 1 == pCaminho.size())
-            return ::Nativo(pCaminho);
-        const std::string nome = pCaminho.substr(barra + 1);
-        if (nome == "." || nome == "..")
-            return ::Nativo(pCaminho);
+        const std::string nome = barra == std::string::npos ? std::string() : pCaminho.substr(barra + 1);
+        if (pCaminho.empty() || pCaminho.front() == '/' || nome.empty() || nome == "." || nome == "..") {
+            std::string caminho = ::Nativo(pCaminho).string();
+            pEstado = fs::symlink_status(caminho, ec);
+            return caminho;
+        }
         TPasta& pasta = Pasta(pCaminho.substr(0, barra + 1));
-        fs::path exato = pasta.Caminho / nome;
-        if (Existe(exato))
+        std::string exato = pasta.Texto + nome;
+        pEstado = fs::symlink_status(exato, ec);
+        if (fs::exists(pEstado))
             return exato;
         if (!pasta.Listada) {
             std::error_code ec;
@@ -127,20 +131,31 @@ public:
             pasta.Listada = true;
         }
         const auto achado = pasta.Nomes.find(orvek::platform::asciiUpper(nome));
-        return achado == pasta.Nomes.end() ? exato : pasta.Caminho / achado->second;
+        if (achado == pasta.Nomes.end())
+            return exato;
+        std::string outro = pasta.Texto + achado->second;
+        pEstado = fs::symlink_status(outro, ec);
+        return outro;
     }
 
 private:
+
     struct TPasta {
         fs::path Caminho;
+        std::string Texto; // Caminho + "/"
         bool Listada = false;
         std::map<std::string, std::string> Nomes; // upper-cased -> as spelled (the first one listed)
     };
     TPasta& Pasta(const std::string& pTexto)
     {
         auto it = FPastas.find(pTexto);
-        if (it == FPastas.end())
-            it = FPastas.emplace(pTexto, TPasta{::Nativo(pTexto), false, {}}).first;
+        if (it == FPastas.end()) {
+            fs::path caminho = ::Nativo(pTexto);
+            std::string texto = caminho.string();
+            if (texto.empty() || texto.back() != '/')
+                texto += '/';
+            it = FPastas.emplace(pTexto, TPasta{std::move(caminho), std::move(texto), false, {}}).first;
+        }
         return it->second;
     }
     std::map<std::string, TPasta> FPastas;
@@ -193,6 +208,8 @@ std::string Chave(const std::string& p) { return orvek::platform::asciiUpper(p);
 
 std::string Escapar(const std::string& pTexto)
 {
+    if (pTexto.find_first_of("\\\t\n\r") == std::string::npos)
+        return pTexto;
     std::string r;
     for (char c : pTexto) {
         switch (c) {
@@ -243,14 +260,20 @@ std::vector<std::string> Campos(const std::string& pLinha)
 std::string TextoDiario(const TDiario& pDiario)
 {
     std::string texto = kCabecalho + "\nFASE\t" + NomeFase(pDiario.Fase) + "\n";
+    std::size_t tamanho = texto.size() + 32;
+    for (const TItem& i : pDiario.Itens)
+        tamanho += 16 + i.Origem.size() + i.Novo.size() + i.Alvo.size() + i.Backup.size() + i.Descarte.size();
+    texto.reserve(tamanho);
     for (const TItem& i : pDiario.Itens) {
         texto += "ITEM\t";
         texto += i.Copiar ? '1' : '0';
         texto += i.AlvoExistia ? '1' : '0';
         texto += i.BackupExistia ? '1' : '0';
         texto += i.BackupPrivado ? '1' : '0';
-        for (const std::string* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte})
-            texto += "\t" + Escapar(*p);
+        for (const std::string* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte}) {
+            texto += '\t';
+            texto += Escapar(*p);
+        }
         texto += "\n";
     }
     texto += "FIM\t" + std::to_string(pDiario.Itens.size()) + "\n";
@@ -568,13 +591,13 @@ std::string TTrocaArquivos::Executar()
             passo(TPassoTroca::tpPlano, d.Itens.size());
             TItem i;
             i.Copiar = !e.Preparado;
-            i.Alvo = resolvedor.Nativo(e.Alvo).string();
+            fs::file_status alvo;
+            i.Alvo = resolvedor.Nativo(e.Alvo, alvo);
             if (!CaminhoAceito(i.Alvo))
                 throw std::runtime_error(kPrefixo + "Alvo fora da pasta do kit: " + e.Alvo);
             if (!usados.insert(Chave(i.Alvo)).second)
                 throw std::runtime_error(kPrefixo + "Alvo repetido na troca: " + e.Alvo);
             std::error_code ec;
-            const fs::file_status alvo = fs::symlink_status(i.Alvo, ec);
             if (fs::is_directory(alvo))
                 throw std::runtime_error(kPrefixo + "O alvo é uma pasta: " + e.Alvo);
             if (const std::string pasta = Pai(i.Alvo); !pastasAlvo.count(pasta)) {
@@ -591,8 +614,8 @@ std::string TTrocaArquivos::Executar()
             } else if (i.AlvoExistia) {
                 i.ModoAlvo = Modo(alvo);
             }
-            std::string origem = resolvedor.Nativo(e.Origem).string();
-            const fs::file_status estado = fs::symlink_status(origem, ec);
+            fs::file_status estado;
+            std::string origem = resolvedor.Nativo(e.Origem, estado);
             if (!fs::is_regular_file(estado))
                 throw std::runtime_error(kPrefixo + "Arquivo novo não encontrado: " + e.Origem);
             if (!i.Copiar && !CaminhoAceito(origem))
@@ -622,20 +645,21 @@ std::string TTrocaArquivos::Executar()
                 continue;
             }
             std::string nome = e.Backup;
-            std::string backup = resolvedor.Nativo(nome).string();
+            fs::file_status estado;
+            std::string backup = resolvedor.Nativo(nome, estado);
             for (int n = 1; usados.count(Chave(backup)); ++n) {
                 nome = NomeNumerado(e.Backup, n);
-                backup = resolvedor.Nativo(nome).string();
+                backup = resolvedor.Nativo(nome, estado);
             }
             if (!CaminhoAceito(backup))
                 throw std::runtime_error(kPrefixo + "Backup fora da pasta do kit: " + e.Backup);
-            if (fs::is_directory(fs::symlink_status(backup)))
+            if (fs::is_directory(estado))
                 throw std::runtime_error(kPrefixo + "O backup é uma pasta: " + nome);
             usados.insert(Chave(backup));
-            i.Backup = backup;
-            i.BackupExistia = Existe(backup);
+            i.BackupExistia = fs::exists(estado);
+            i.Backup = std::move(backup);
             if (i.BackupExistia)
-                i.Descarte = NomeOculto(backup, "descarte");
+                i.Descarte = NomeOculto(i.Backup, "descarte");
             FBackups[k] = nome;
         }
         plano = std::move(d);
