@@ -588,6 +588,8 @@ std::string TTrocaArquivos::Executar()
         std::map<std::string, int> movidas; // a source given up by two items is copied by both
         modosOrigem.reserve(FEntradas.size());
         for (const TEntrada& e : FEntradas) {
+            passo(TPassoTroca::tpParada, d.Itens.size());
+            PararSePedido();
             passo(TPassoTroca::tpPlano, d.Itens.size());
             TItem i;
             i.Copiar = !e.Preparado;

@@ -28,7 +28,7 @@
 // On any failure before "feito" every step done is undone, last first, so
 // the folders are as before, and the error comes back as text. A stop asked
 // of the process (platform/stop_request) counts as a failure, checked
-// before each file is staged and before each file is swapped.
+// before each file is planned, staged and swapped.
 //
 // Recovery rule (Recuperar, for a journal left by a killed run): phase
 // "preparo" or "troca" is rolled back, phase "feito" is rolled forward. Which
