@@ -1,6 +1,7 @@
 // The crash-safe swap of new files for old ones: see troca_arquivos.h.
 #include "foundation/troca_arquivos.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -585,7 +586,6 @@ std::string TTrocaArquivos::Executar()
         TDiario d;
         d.Itens.reserve(FEntradas.size());
         std::set<std::string> usados, pastasAlvo;
-        std::map<std::string, int> movidas; // a source given up by two items is copied by both
         modosOrigem.reserve(FEntradas.size());
         for (const TEntrada& e : FEntradas) {
             passo(TPassoTroca::tpParada, d.Itens.size());
@@ -623,14 +623,19 @@ std::string TTrocaArquivos::Executar()
             if (!i.Copiar && !CaminhoAceito(origem))
                 throw std::runtime_error(kPrefixo + "Arquivo preparado fora da pasta do kit: " + e.Origem);
             modosOrigem.push_back(Modo(estado));
-            if (i.Copiar && e.Mover)
-                i.Mover = ++movidas[origem] == 1;
+            i.Mover = i.Copiar && e.Mover;
             (i.Copiar ? i.Origem : i.Novo) = std::move(origem);
             d.Itens.push_back(std::move(i));
         }
+        // A source given up by two items is copied by both.
+        std::vector<TItem*> movidos;
         for (TItem& i : d.Itens)
-            if (i.Mover && movidas[i.Origem] > 1)
-                i.Mover = false;
+            if (i.Mover)
+                movidos.push_back(&i);
+        std::sort(movidos.begin(), movidos.end(), [](const TItem* a, const TItem* b) { return a->Origem < b->Origem; });
+        for (std::size_t k = 1; k < movidos.size(); ++k)
+            if (movidos[k]->Origem == movidos[k - 1]->Origem)
+                movidos[k]->Mover = movidos[k - 1]->Mover = false;
         for (std::size_t k = 0; k < d.Itens.size(); ++k) {
             TItem& i = d.Itens[k];
             const TEntrada& e = FEntradas[k];

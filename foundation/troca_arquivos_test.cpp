@@ -206,6 +206,15 @@ TEST_F(TrocaArquivosTest, ASourceGivenUpIsRenamedIntoPlaceOnlyWhenAskedAndCopied
         EXPECT_EQ(Fotografar(root.native("C:\\PACOTE")).size(), c.OrigensFicam ? 4u : 0u);
         EXPECT_EQ(criados, 3 + (c.OrigensFicam ? 4 : 0)) << "the journal three times, and each copy";
     }
+
+    // A source given up by two items is copied for both.
+    MontarPequeno();
+    TTrocaArquivos troca(kDiario);
+    troca.AdicionarDescartavel("C:\\PACOTE\\lib.so", "C:\\APP\\lib.so", "");
+    troca.AdicionarDescartavel("C:\\PACOTE\\lib.so", "C:\\APP\\dados.ini", "");
+    ASSERT_EQ(troca.Executar(), "");
+    EXPECT_EQ(readFile(App() / "lib.so"), "lib nova");
+    EXPECT_EQ(readFile(App() / "dados.ini"), "lib nova");
 }
 
 TEST_F(TrocaArquivosTest, ABadRunIsRefusedBeforeAnythingIsTouched)
