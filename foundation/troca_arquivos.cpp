@@ -140,7 +140,6 @@ public:
     }
 
 private:
-
     struct TPasta {
         fs::path Caminho;
         std::string Texto; // Caminho + "/"
@@ -258,13 +257,14 @@ std::vector<std::string> Campos(const std::string& pLinha)
     }
 }
 
-std::string TextoDiario(const TDiario& pDiario)
+// The journal's text, handed to pEscrever in pieces of about 64 KiB: a run of
+// many files never holds its whole journal in memory.
+template <typename F>
+void TextoDiario(const TDiario& pDiario, F&& pEscrever)
 {
+    constexpr std::size_t kBloco = 64u << 10;
     std::string texto = kCabecalho + "\nFASE\t" + NomeFase(pDiario.Fase) + "\n";
-    std::size_t tamanho = texto.size() + 32;
-    for (const TItem& i : pDiario.Itens)
-        tamanho += 16 + i.Origem.size() + i.Novo.size() + i.Alvo.size() + i.Backup.size() + i.Descarte.size();
-    texto.reserve(tamanho);
+    texto.reserve(kBloco + 8192);
     for (const TItem& i : pDiario.Itens) {
         texto += "ITEM\t";
         texto += i.Copiar ? '1' : '0';
@@ -276,9 +276,13 @@ std::string TextoDiario(const TDiario& pDiario)
             texto += Escapar(*p);
         }
         texto += "\n";
+        if (texto.size() >= kBloco) {
+            pEscrever(texto);
+            texto.clear();
+        }
     }
     texto += "FIM\t" + std::to_string(pDiario.Itens.size()) + "\n";
-    return texto;
+    pEscrever(texto);
 }
 
 fs::path Temporario(const fs::path& pDiario) { return pDiario.string() + ".gravando"; }
@@ -291,8 +295,11 @@ void GravarDiario(const fs::path& pArquivo, const TDiario& pDiario)
         Exigir(fileOperations().removeFile(temp));
     auto arquivo = fileOperations().createFile(temp, 0600);
     Exigir(arquivo.status());
-    const std::string texto = TextoDiario(pDiario);
-    Status s = arquivo.value()->write(texto.data(), texto.size());
+    Status s;
+    TextoDiario(pDiario, [&](const std::string& pTexto) {
+        if (s.ok())
+            s = arquivo.value()->write(pTexto.data(), pTexto.size());
+    });
     const Status fechado = arquivo.value()->close();
     if (s.ok())
         s = fechado;
