@@ -69,9 +69,10 @@ bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::
                 continue;
             TArquivo arquivo;
             arquivo.Nome = nome;
-            arquivo.DataCriacao = UltimaAlteracao(caminho);
-            arquivo.Tamanho = double(TamanhoArquivo(caminho));
-            arquivo.Atributo = TAtributosConv::CodigoToAtributo(CodigoAtributoArquivo(caminho));
+            const TInfoArquivo info = InfoArquivo(caminho);
+            arquivo.DataCriacao = info.Data;
+            arquivo.Tamanho = double(info.Tamanho);
+            arquivo.Atributo = TAtributosConv::CodigoToAtributo(info.Codigo);
             ArqEncontrados.push_back(std::move(arquivo));
         }
         return true;

@@ -452,7 +452,9 @@ std::vector<std::string> Desfazer(const TDiario& pDiario)
 
 // The swap is complete: deletes the older backups set aside and the private
 // names. An older backup that cannot be deleted keeps its stamped name.
-std::vector<std::string> Concluir(const TDiario& pDiario)
+// pProcurarNovos: also deletes a staged name still found (a run that has just
+// swapped every item knows there is none).
+std::vector<std::string> Concluir(const TDiario& pDiario, bool pProcurarNovos = true)
 {
     std::vector<std::string> falhas;
     for (const TItem& i : pDiario.Itens) {
@@ -464,7 +466,7 @@ std::vector<std::string> Concluir(const TDiario& pDiario)
         }
         if (i.BackupPrivado && Existe(i.Backup) && !fileOperations().removeFile(i.Backup).ok())
             falhas.push_back(i.Backup);
-        if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
+        if (pProcurarNovos && Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
             falhas.push_back(i.Novo);
     }
     return falhas;
@@ -751,7 +753,7 @@ std::string TTrocaArquivos::Executar()
     // Feito: the new files are in place whatever happens now; what is left
     // undone here is finished by the next Recuperar.
     FFalha = {};
-    if (Concluir(*plano).empty())
+    if (Concluir(*plano, false).empty())
         (void)ApagarDiario(diario);
     return "";
 }
