@@ -4,7 +4,7 @@
 // swap over the program folder, clean-up), for bench/atualizacao_bench.sh.
 //   orvek_bench_atualizacao paths <root>    prints "programas=<native folder>" and "pacotes=<native folder>"
 //   orvek_bench_atualizacao update <root>   runs one update of the root the script prepared;
-//                                            prints "seconds=<s>"
+//                                            prints "seconds=<s> setup=<s>" (the update; the API double's start)
 // The root holds the installed program (PROGRAMS\PDV.exe and the old files) and
 // the package PDV_310.zip in the package folder; the API test double runs in
 // this process on loopback and names that package.
