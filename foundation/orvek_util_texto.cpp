@@ -4,6 +4,7 @@
 #include "platform/date_time.h"
 #include "platform/text_case.h"
 #include "platform/text_codec.h"
+#include "platform/text_replace.h"
 #include "platform/text_trim.h"
 
 namespace TOrvekUtil {
@@ -11,20 +12,9 @@ namespace TOrvekUtil {
 namespace {
 
 using orvek::platform::asciiUpper;
+using orvek::platform::replacedAll;
 using orvek::platform::utf16ToUtf8;
 using orvek::platform::utf8ToUtf16;
-
-std::string replaceAll(const std::string& pTexto, const std::string& pDe, const std::string& pPara)
-{
-    std::string saida;
-    std::size_t inicio = 0;
-    for (std::size_t achado; (achado = pTexto.find(pDe, inicio)) != std::string::npos; inicio = achado + pDe.size()) {
-        saida.append(pTexto, inicio, achado - inicio);
-        saida += pPara;
-    }
-    saida.append(pTexto, inicio, std::string::npos);
-    return saida;
-}
 
 } // namespace
 
@@ -50,7 +40,7 @@ std::string RemoveEspaco(const std::string& Pstr, const std::string& pQuantosEsp
         return Pstr;
     std::string texto = Pstr;
     while (texto.find(pQuantosEspacos) != std::string::npos)
-        texto = replaceAll(texto, pQuantosEspacos, " ");
+        texto = replacedAll(texto, pQuantosEspacos, " ");
     return texto;
 }
 

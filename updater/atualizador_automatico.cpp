@@ -19,6 +19,7 @@
 #include "platform/file_operations.h"
 #include "platform/service_registry.h"
 #include "platform/text_case.h"
+#include "platform/text_replace.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -26,13 +27,6 @@ namespace {
 constexpr const char* kTag = "[TAtualizadorAutomatico]";
 
 void Registrar(const std::string& pMensagem) { TRoboLog::GerarLogErro(std::string(kTag) + pMensagem, TTipoLog::tmEnvioEmail); }
-
-std::string Substituir(std::string pTexto, const std::string& pDe, const std::string& pPara)
-{
-    for (size_t pos = pTexto.find(pDe); pos != std::string::npos; pos = pTexto.find(pDe, pos + pPara.size()))
-        pTexto.replace(pos, pDe.size(), pPara);
-    return pTexto;
-}
 
 // The running program's folder with its trailing separator.
 std::string PastaDoPrograma()
@@ -106,7 +100,7 @@ bool TAtualizadorAutomatico::BaixarArquivo()
         throw std::runtime_error(criada.message());
 
     const std::string endereco =
-        Substituir(*FAtualizacaoSistemas->CaminhoFTP + nome, "/orveksistemas1/Web/", TOrvekUtil::BaseAreaDownload());
+        orvek::platform::replacedAll(*FAtualizacaoSistemas->CaminhoFTP + nome, "/orveksistemas1/Web/", TOrvekUtil::BaseAreaDownload());
     const std::string destino = ArquivoBaixado();
     (void)TNet::BaixarHTTP(endereco, destino);
 

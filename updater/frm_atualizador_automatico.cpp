@@ -15,17 +15,12 @@
 #include "foundation/orvek_util_sistema.h"
 #include "platform/deploy_settings.h"
 #include "platform/text_case.h"
+#include "platform/text_replace.h"
 #include "platform/win_path.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void SubstituirTodos(std::string& pTexto, const std::string& pDe, const std::string& pPara)
-{
-    for (size_t i = pTexto.find(pDe); i != std::string::npos; i = pTexto.find(pDe, i + pPara.size()))
-        pTexto.replace(i, pDe.size(), pPara);
-}
 
 bool TemEsquema(const std::string& pEndereco)
 {
@@ -102,7 +97,7 @@ std::string TFrmAtualizadorAutomatico::EnderecoArquivo() const
 {
     const std::string base = TOrvekUtil::BaseAreaDownload();
     std::string caminho = CaminhoArquivo;
-    SubstituirTodos(caminho, "/orveksistemas1/Web/ftp/", base + "ftp/");
+    caminho = orvek::platform::replacedAll(caminho, "/orveksistemas1/Web/ftp/", base + "ftp/");
     if (!TemEsquema(caminho))
         caminho = base + caminho;
     return caminho + NomeExecutavelAPI;
