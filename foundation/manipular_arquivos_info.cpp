@@ -26,6 +26,17 @@ orvek::platform::DateTime dataNula()
     return zero;
 }
 
+// The attribute code of an entry named pNome with status st.
+uint32_t codigoDe(const struct stat& st, const std::string& pNome)
+{
+    uint32_t codigo = S_ISDIR(st.st_mode) ? kDiretorio : kArquivo;
+    if ((st.st_mode & 0222) == 0)
+        codigo |= kSomenteLeitura;
+    if (!pNome.empty() && pNome[0] == '.' && pNome != "." && pNome != "..")
+        codigo |= kOculto;
+    return codigo;
+}
+
 // Reads the attribute code; false when the entry is missing, errno set otherwise.
 bool lerCodigo(const std::string& pNomeArquivo, uint32_t& codigo, int& erro)
 {
@@ -40,13 +51,18 @@ bool lerCodigo(const std::string& pNomeArquivo, uint32_t& codigo, int& erro)
             erro = errno;
         return erro == 0;
     }
-    codigo = S_ISDIR(st.st_mode) ? kDiretorio : kArquivo;
-    if ((st.st_mode & 0222) == 0)
-        codigo |= kSomenteLeitura;
-    const std::string nome = caminho->filename().string();
-    if (!nome.empty() && nome[0] == '.' && nome != "." && nome != "..")
-        codigo |= kOculto;
+    codigo = codigoDe(st, caminho->filename().string());
     return true;
+}
+
+orvek::platform::DateTime dataDe(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return dataNula();
+    const auto quando = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    return orvek::platform::fromTimePoint(quando);
 }
 
 } // namespace
@@ -63,12 +79,9 @@ orvek::platform::DateTime UltimaAlteracao(const std::string& pNomeArquivo)
 {
     const auto caminho = orvek::platform::toNativePath(pNomeArquivo);
     struct stat st;
-    if (!caminho || ::stat(caminho->c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (!caminho || ::stat(caminho->c_str(), &st) != 0)
         return dataNula();
-    const auto quando = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-    return orvek::platform::fromTimePoint(quando);
+    return dataDe(st);
 }
 
 int64_t TamanhoArquivo(const std::string& pNomeArquivo)
@@ -78,6 +91,15 @@ int64_t TamanhoArquivo(const std::string& pNomeArquivo)
     if (!caminho || ::stat(caminho->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     return int64_t(st.st_size);
+}
+
+TInfoArquivo InfoArquivo(const std::string& pNomeArquivo)
+{
+    const auto caminho = orvek::platform::toNativePath(pNomeArquivo);
+    struct stat st;
+    if (!caminho || ::stat(caminho->c_str(), &st) != 0)
+        return {dataNula(), 0, kInexistente};
+    return {dataDe(st), S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0, codigoDe(st, caminho->filename().string())};
 }
 
 TAtribFiles GetAtributoArquivo(const std::string& pNomeArquivo)

@@ -25,6 +25,15 @@ orvek::platform::DateTime UltimaAlteracao(const std::string& pNomeArquivo);
 // The size in bytes; 0 for a missing (or unreadable) file. 64-bit sizes.
 int64_t TamanhoArquivo(const std::string& pNomeArquivo);
 
+// UltimaAlteracao, TamanhoArquivo and CodigoAtributoArquivo of one file from
+// a single look at it (a folder listing takes all three for every file).
+struct TInfoArquivo {
+    orvek::platform::DateTime Data;
+    int64_t Tamanho;
+    uint32_t Codigo;
+};
+TInfoArquivo InfoArquivo(const std::string& pNomeArquivo);
+
 // The attribute kind of the code above (tmDesconhecido for a missing file).
 // Throws std::runtime_error with the system's message when the file cannot be examined.
 TAtribFiles GetAtributoArquivo(const std::string& pNomeArquivo);

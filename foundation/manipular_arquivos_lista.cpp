@@ -44,24 +44,24 @@ bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::
         std::error_code ec;
         if (!nativa || !fs::is_directory(*nativa, ec))
             return true; // nothing found
-        std::vector<fs::path> encontrados;
+        // Names only (a path object per file would cost its parts again).
+        std::vector<std::pair<std::string, std::string>> encontrados; // (lower-case key, name)
         for (fs::directory_iterator it(*nativa, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string nome = it->path().filename().string();
+            std::string nome = it->path().filename().string();
             if (nome.empty() || nome[0] == '.' || !it->is_regular_file(ec))
                 continue;
             if (orvek::platform::matchesWindowsMask(nome, mascaraNome))
-                encontrados.push_back(it->path());
+                encontrados.emplace_back(orvek::platform::asciiLower(nome), std::move(nome));
         }
         if (ec)
             return false;
         // The order an NTFS folder gives: by name, ignoring case.
-        const auto chave = [](const fs::path& p) { return orvek::platform::asciiLower(p.filename().string()); };
-        std::sort(encontrados.begin(), encontrados.end(), [&](const fs::path& a, const fs::path& b) {
-            const std::string ka = chave(a), kb = chave(b);
-            return ka != kb ? ka < kb : a < b;
-        });
-        for (const fs::path& caminho : encontrados) {
-            const std::string nome = caminho.filename().string();
+        std::sort(encontrados.begin(), encontrados.end());
+        std::string base = nativa->string();
+        if (!base.empty() && base.back() != '/')
+            base += '/';
+        for (const auto& [chave, nome] : encontrados) {
+            const std::string caminho = base + nome;
             const std::string ext = extensao(nome);
             // Delphi's Pos of an empty text is 0: a name without extension
             // passes only through "*.*".
@@ -69,9 +69,10 @@ bool Get_ListaPasta(const std::string& Pasta, const std::string& Extensao, std::
                 continue;
             TArquivo arquivo;
             arquivo.Nome = nome;
-            arquivo.DataCriacao = UltimaAlteracao(caminho.string());
-            arquivo.Tamanho = double(TamanhoArquivo(caminho.string()));
-            arquivo.Atributo = TAtributosConv::CodigoToAtributo(CodigoAtributoArquivo(caminho.string()));
+            const TInfoArquivo info = InfoArquivo(caminho);
+            arquivo.DataCriacao = info.Data;
+            arquivo.Tamanho = double(info.Tamanho);
+            arquivo.Atributo = TAtributosConv::CodigoToAtributo(info.Codigo);
             ArqEncontrados.push_back(std::move(arquivo));
         }
         return true;

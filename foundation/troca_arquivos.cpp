@@ -1,6 +1,7 @@
 // The crash-safe swap of new files for old ones: see troca_arquivos.h.
 #include "foundation/troca_arquivos.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -46,15 +47,27 @@ const char* NomeFase(TFase pFase)
     return "";
 }
 
-// One item with every name it uses, native. Origem is empty for an item the
-// caller staged; Descarte is empty unless BackupExistia.
+// One item with every name it uses, native and normal (kept as text: a run
+// holds every item at once, and a path object costs its parts again). Origem
+// is empty for an item the caller staged; Descarte is empty unless BackupExistia.
 struct TItem {
     bool Copiar = false;        // the run stages Novo from Origem
     bool AlvoExistia = false;   // Alvo existed when the run began
     bool BackupExistia = false; // an older file held Backup (it goes to Descarte)
     bool BackupPrivado = false; // Backup is a hidden name, deleted when done
-    fs::path Origem, Novo, Alvo, Backup, Descarte;
+    bool Mover = false;         // Origem may be renamed to Novo (not written down: a rollback only deletes Novo)
+    unsigned ModoAlvo = 0;      // the mode of Alvo when the run began (AlvoExistia)
+    std::string Origem, Novo, Alvo, Backup, Descarte;
 };
+
+// The folder of a normal native path ("/a/b" -> "/a").
+std::string Pai(const std::string& pCaminho)
+{
+    const std::size_t barra = pCaminho.find_last_of('/');
+    if (barra == std::string::npos)
+        return std::string();
+    return barra == 0 ? std::string("/") : pCaminho.substr(0, barra);
+}
 
 struct TDiario {
     TFase Fase = TFase::Preparo;
@@ -92,20 +105,24 @@ fs::path Nativo(const std::string& pCaminho)
 
 // Maps the run's Windows-form names as win_path does (exact spelling first,
 // then ignoring case), with each folder mapped and listed once: a run of many
-// files into one folder stays linear.
+// files into one folder stays linear. Each name costs one lstat, whose answer
+// comes back in pEstado (not_found for a name that does not exist).
 class TResolvedor {
 public:
-    fs::path Nativo(const std::string& pCaminho)
+    std::string Nativo(const std::string& pCaminho, fs::file_status& pEstado)
     {
+        std::error_code ec;
         const std::size_t barra = pCaminho.find_last_of("\\/");
-        if (pCaminho.empty() || pCaminho.front() == '/' || barra == std::string::npos || barra + 1 == pCaminho.size())
-            return ::Nativo(pCaminho);
-        const std::string nome = pCaminho.substr(barra + 1);
-        if (nome == "." || nome == "..")
-            return ::Nativo(pCaminho);
+        const std::string nome = barra == std::string::npos ? std::string() : pCaminho.substr(barra + 1);
+        if (pCaminho.empty() || pCaminho.front() == '/' || nome.empty() || nome == "." || nome == "..") {
+            std::string caminho = ::Nativo(pCaminho).string();
+            pEstado = fs::symlink_status(caminho, ec);
+            return caminho;
+        }
         TPasta& pasta = Pasta(pCaminho.substr(0, barra + 1));
-        fs::path exato = pasta.Caminho / nome;
-        if (Existe(exato))
+        std::string exato = pasta.Texto + nome;
+        pEstado = fs::symlink_status(exato, ec);
+        if (fs::exists(pEstado))
             return exato;
         if (!pasta.Listada) {
             std::error_code ec;
@@ -115,20 +132,30 @@ public:
             pasta.Listada = true;
         }
         const auto achado = pasta.Nomes.find(orvek::platform::asciiUpper(nome));
-        return achado == pasta.Nomes.end() ? exato : pasta.Caminho / achado->second;
+        if (achado == pasta.Nomes.end())
+            return exato;
+        std::string outro = pasta.Texto + achado->second;
+        pEstado = fs::symlink_status(outro, ec);
+        return outro;
     }
 
 private:
     struct TPasta {
         fs::path Caminho;
+        std::string Texto; // Caminho + "/"
         bool Listada = false;
         std::map<std::string, std::string> Nomes; // upper-cased -> as spelled (the first one listed)
     };
     TPasta& Pasta(const std::string& pTexto)
     {
         auto it = FPastas.find(pTexto);
-        if (it == FPastas.end())
-            it = FPastas.emplace(pTexto, TPasta{::Nativo(pTexto), false, {}}).first;
+        if (it == FPastas.end()) {
+            fs::path caminho = ::Nativo(pTexto);
+            std::string texto = caminho.string();
+            if (texto.empty() || texto.back() != '/')
+                texto += '/';
+            it = FPastas.emplace(pTexto, TPasta{std::move(caminho), std::move(texto), false, {}}).first;
+        }
         return it->second;
     }
     std::map<std::string, TPasta> FPastas;
@@ -149,7 +176,7 @@ bool CaminhoAceito(const fs::path& p)
 }
 
 // A hidden name beside pAlvo that does not exist: ".<name>.<tag>.<tipo>".
-fs::path NomeOculto(const fs::path& pAlvo, const char* pTipo)
+std::string NomeOculto(const std::string& pAlvo, const char* pTipo)
 {
     static std::atomic<unsigned> contador{0};
     static const unsigned semente = std::random_device{}();
@@ -157,7 +184,8 @@ fs::path NomeOculto(const fs::path& pAlvo, const char* pTipo)
         const unsigned n = semente ^ (contador.fetch_add(1) * 2654435761u);
         char tag[16];
         std::snprintf(tag, sizeof tag, "%08x", n);
-        fs::path nome = pAlvo.parent_path() / ("." + pAlvo.filename().string() + "." + tag + "." + pTipo);
+        const std::size_t barra = pAlvo.find_last_of('/');
+        std::string nome = pAlvo.substr(0, barra + 1) + "." + pAlvo.substr(barra + 1) + "." + tag + "." + pTipo;
         if (!Existe(nome))
             return nome;
     }
@@ -174,12 +202,14 @@ std::string NomeNumerado(const std::string& pNome, int pN)
     return pNome + sufixo;
 }
 
-std::string Chave(const fs::path& p) { return orvek::platform::asciiUpper(p.string()); }
+std::string Chave(const std::string& p) { return orvek::platform::asciiUpper(p); }
 
 // --- the journal file ------------------------------------------------------
 
 std::string Escapar(const std::string& pTexto)
 {
+    if (pTexto.find_first_of("\\\t\n\r") == std::string::npos)
+        return pTexto;
     std::string r;
     for (char c : pTexto) {
         switch (c) {
@@ -227,21 +257,32 @@ std::vector<std::string> Campos(const std::string& pLinha)
     }
 }
 
-std::string TextoDiario(const TDiario& pDiario)
+// The journal's text, handed to pEscrever in pieces of about 64 KiB: a run of
+// many files never holds its whole journal in memory.
+template <typename F>
+void TextoDiario(const TDiario& pDiario, F&& pEscrever)
 {
+    constexpr std::size_t kBloco = 64u << 10;
     std::string texto = kCabecalho + "\nFASE\t" + NomeFase(pDiario.Fase) + "\n";
+    texto.reserve(kBloco + 8192);
     for (const TItem& i : pDiario.Itens) {
         texto += "ITEM\t";
         texto += i.Copiar ? '1' : '0';
         texto += i.AlvoExistia ? '1' : '0';
         texto += i.BackupExistia ? '1' : '0';
         texto += i.BackupPrivado ? '1' : '0';
-        for (const fs::path* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte})
-            texto += "\t" + Escapar(p->string());
+        for (const std::string* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte}) {
+            texto += '\t';
+            texto += Escapar(*p);
+        }
         texto += "\n";
+        if (texto.size() >= kBloco) {
+            pEscrever(texto);
+            texto.clear();
+        }
     }
     texto += "FIM\t" + std::to_string(pDiario.Itens.size()) + "\n";
-    return texto;
+    pEscrever(texto);
 }
 
 fs::path Temporario(const fs::path& pDiario) { return pDiario.string() + ".gravando"; }
@@ -254,8 +295,11 @@ void GravarDiario(const fs::path& pArquivo, const TDiario& pDiario)
         Exigir(fileOperations().removeFile(temp));
     auto arquivo = fileOperations().createFile(temp, 0600);
     Exigir(arquivo.status());
-    const std::string texto = TextoDiario(pDiario);
-    Status s = arquivo.value()->write(texto.data(), texto.size());
+    Status s;
+    TextoDiario(pDiario, [&](const std::string& pTexto) {
+        if (s.ok())
+            s = arquivo.value()->write(pTexto.data(), pTexto.size());
+    });
     const Status fechado = arquivo.value()->close();
     if (s.ok())
         s = fechado;
@@ -339,7 +383,7 @@ std::optional<TDiario> LerDiario(const fs::path& pArquivo, std::string& pErro)
         item.AlvoExistia = campos[1][1] == '1';
         item.BackupExistia = campos[1][2] == '1';
         item.BackupPrivado = campos[1][3] == '1';
-        std::array<fs::path*, 5> caminhos{&item.Origem, &item.Novo, &item.Alvo, &item.Backup, &item.Descarte};
+        std::array<std::string*, 5> caminhos{&item.Origem, &item.Novo, &item.Alvo, &item.Backup, &item.Descarte};
         for (std::size_t k = 0; k < caminhos.size(); ++k) {
             const auto texto = Desescapar(campos[2 + k]);
             if (!texto) {
@@ -353,11 +397,11 @@ std::optional<TDiario> LerDiario(const fs::path& pArquivo, std::string& pErro)
         const bool valido =
             CaminhoAceito(item.Alvo) && CaminhoAceito(item.Novo) &&
             (!item.Copiar || CaminhoAceito(item.Origem)) &&
-            (!item.Copiar || item.Novo.parent_path() == item.Alvo.parent_path()) &&
+            (!item.Copiar || Pai(item.Novo) == Pai(item.Alvo)) &&
             (precisaBackup ? CaminhoAceito(item.Backup) : item.Backup.empty()) &&
-            (!item.BackupPrivado || (precisaBackup && item.Backup.parent_path() == item.Alvo.parent_path())) &&
+            (!item.BackupPrivado || (precisaBackup && Pai(item.Backup) == Pai(item.Alvo))) &&
             (item.BackupExistia ? precisaBackup && CaminhoAceito(item.Descarte) &&
-                                      item.Descarte.parent_path() == item.Backup.parent_path()
+                                      Pai(item.Descarte) == Pai(item.Backup)
                                 : item.Descarte.empty());
         if (!valido) {
             pErro = onde + ": nomes fora do lugar";
@@ -395,33 +439,35 @@ std::vector<std::string> Desfazer(const TDiario& pDiario)
                     Exigir(fileOperations().moveFile(i.Descarte, i.Backup));
             }
         } catch (const std::exception& e) {
-            falhas.push_back(i.Alvo.string() + " (" + e.what() + ")");
+            falhas.push_back(i.Alvo + " (" + e.what() + ")");
         }
     }
     if (!falhas.empty())
         return falhas; // the staged files are still needed to undo the rest later
     for (const TItem& i : pDiario.Itens)
         if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
-            falhas.push_back(i.Novo.string() + " (arquivo preparado não apagado)");
+            falhas.push_back(i.Novo + " (arquivo preparado não apagado)");
     return falhas;
 }
 
 // The swap is complete: deletes the older backups set aside and the private
 // names. An older backup that cannot be deleted keeps its stamped name.
-std::vector<std::string> Concluir(const TDiario& pDiario)
+// pProcurarNovos: also deletes a staged name still found (a run that has just
+// swapped every item knows there is none).
+std::vector<std::string> Concluir(const TDiario& pDiario, bool pProcurarNovos = true)
 {
     std::vector<std::string> falhas;
     for (const TItem& i : pDiario.Itens) {
         if (i.BackupExistia && Existe(i.Descarte) && !fileOperations().removeFile(i.Descarte).ok()) {
             const auto carimbado = orvek::platform::toNativePath(
-                TManipularArquivos::NomeArquivoOldCarimbado(i.Backup.string()));
+                TManipularArquivos::NomeArquivoOldCarimbado(i.Backup));
             if (!carimbado || !fileOperations().moveFile(i.Descarte, *carimbado).ok())
-                falhas.push_back(i.Descarte.string());
+                falhas.push_back(i.Descarte);
         }
         if (i.BackupPrivado && Existe(i.Backup) && !fileOperations().removeFile(i.Backup).ok())
-            falhas.push_back(i.Backup.string());
-        if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
-            falhas.push_back(i.Novo.string());
+            falhas.push_back(i.Backup);
+        if (pProcurarNovos && Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
+            falhas.push_back(i.Novo);
     }
     return falhas;
 }
@@ -445,33 +491,50 @@ Status ApagarDiario(const fs::path& pArquivo)
 
 // --- staging ---------------------------------------------------------------
 
-unsigned Modo(const fs::path& p)
-{
-    return static_cast<unsigned>(fs::status(p).permissions()) & 07777u;
-}
+unsigned Modo(const fs::file_status& pStatus) { return static_cast<unsigned>(pStatus.permissions()) & 07777u; }
 
 // Copies pOrigem to the new name pNovo (mode pModo, pOrigem's modification
-// time). Made durable with the others afterwards (one sync of the file
-// system, not one per file). A partial copy is left for the caller's clean-up.
-void Preparar(const fs::path& pOrigem, const fs::path& pNovo, unsigned pModo)
+// time) through pBuffer. Made durable with the others afterwards (one sync of
+// the file system, not one per file). A partial copy is left for the caller's
+// clean-up.
+void CopiarPreparado(const std::string& pOrigem, const std::string& pNovo, unsigned pModo, std::vector<char>& pBuffer)
 {
     std::ifstream in(pOrigem, std::ios::binary);
     if (!in)
-        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem.string() + "\"");
+        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem + "\"");
     auto out = fileOperations().createFile(pNovo, pModo);
     Exigir(out.status());
-    std::vector<char> buffer(1u << 20);
+    pBuffer.resize(256u << 10);
     while (in) {
-        in.read(buffer.data(), std::streamsize(buffer.size()));
+        in.read(pBuffer.data(), std::streamsize(pBuffer.size()));
         if (in.gcount() > 0)
-            Exigir(out.value()->write(buffer.data(), std::size_t(in.gcount())));
+            Exigir(out.value()->write(pBuffer.data(), std::size_t(in.gcount())));
     }
     if (in.bad())
-        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem.string() + "\"");
+        throw std::runtime_error(kPrefixo + "Não foi possível ler \"" + pOrigem + "\"");
     Exigir(out.value()->close());
     const auto quando = std::chrono::file_clock::to_sys(fs::last_write_time(pOrigem));
     Exigir(fileOperations().setModificationTime(
         pNovo, std::chrono::time_point_cast<std::chrono::system_clock::duration>(quando)));
+}
+
+// Stages the new file of pItem under its hidden name: a source the caller
+// gave up is renamed there (it keeps its time; it takes the target's mode),
+// unless it lies on another file system; any other source is copied.
+void Preparar(const TItem& pItem, unsigned pModoOrigem, std::vector<char>& pBuffer)
+{
+    const unsigned modo = pItem.AlvoExistia ? pItem.ModoAlvo : pModoOrigem;
+    if (pItem.Mover) {
+        const Status movido = fileOperations().moveFile(pItem.Origem, pItem.Novo);
+        if (movido.ok()) {
+            if (modo != pModoOrigem)
+                Exigir(fileOperations().setMode(pItem.Novo, modo));
+            return;
+        }
+        if (movido.code() != std::errc::cross_device_link)
+            Exigir(movido);
+    }
+    CopiarPreparado(pItem.Origem, pItem.Novo, modo, pBuffer);
 }
 
 } // namespace
@@ -480,13 +543,19 @@ TTrocaArquivos::TTrocaArquivos(std::string pDiario) : FDiario(std::move(pDiario)
 
 void TTrocaArquivos::Adicionar(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup)
 {
-    FEntradas.push_back({pOrigem, pAlvo, pBackup, false});
+    FEntradas.push_back({pOrigem, pAlvo, pBackup, false, false});
+}
+
+void TTrocaArquivos::AdicionarDescartavel(const std::string& pOrigem, const std::string& pAlvo,
+                                          const std::string& pBackup)
+{
+    FEntradas.push_back({pOrigem, pAlvo, pBackup, false, true});
 }
 
 void TTrocaArquivos::AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo,
                                         const std::string& pBackup)
 {
-    FEntradas.push_back({pPreparado, pAlvo, pBackup, true});
+    FEntradas.push_back({pPreparado, pAlvo, pBackup, true, false});
 }
 
 std::string TTrocaArquivos::Executar()
@@ -499,6 +568,8 @@ std::string TTrocaArquivos::Executar()
     };
     std::optional<TDiario> plano;
     fs::path diario;
+    std::vector<unsigned> modosOrigem; // per item: the mode its new file had when planned
+    std::vector<char> buffer;          // for the copies
     // Until the journal of this run exists, a failure only has to delete the staged files.
     auto apagarPreparados = [&]() {
         for (const TEntrada& e : FEntradas)
@@ -522,32 +593,58 @@ std::string TTrocaArquivos::Executar()
         // The plan: every name of the run, checked before anything is touched.
         TResolvedor resolvedor;
         TDiario d;
-        std::set<std::string> usados;
+        d.Itens.reserve(FEntradas.size());
+        std::set<std::string> usados, pastasAlvo;
+        modosOrigem.reserve(FEntradas.size());
         for (const TEntrada& e : FEntradas) {
+            passo(TPassoTroca::tpParada, d.Itens.size());
+            PararSePedido();
             passo(TPassoTroca::tpPlano, d.Itens.size());
             TItem i;
             i.Copiar = !e.Preparado;
-            i.Alvo = resolvedor.Nativo(e.Alvo);
+            fs::file_status alvo;
+            i.Alvo = resolvedor.Nativo(e.Alvo, alvo);
             if (!CaminhoAceito(i.Alvo))
                 throw std::runtime_error(kPrefixo + "Alvo fora da pasta do kit: " + e.Alvo);
             if (!usados.insert(Chave(i.Alvo)).second)
                 throw std::runtime_error(kPrefixo + "Alvo repetido na troca: " + e.Alvo);
-            if (fs::is_directory(fs::symlink_status(i.Alvo)))
+            std::error_code ec;
+            if (fs::is_directory(alvo))
                 throw std::runtime_error(kPrefixo + "O alvo é uma pasta: " + e.Alvo);
-            if (!fs::is_directory(i.Alvo.parent_path()))
-                throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + e.Alvo);
-            i.AlvoExistia = Existe(i.Alvo);
-            const fs::path origem = resolvedor.Nativo(e.Origem);
-            if (!fs::is_regular_file(fs::symlink_status(origem)))
+            if (const std::string pasta = Pai(i.Alvo); !pastasAlvo.count(pasta)) {
+                if (!fs::is_directory(pasta))
+                    throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + e.Alvo);
+                pastasAlvo.insert(pasta);
+            }
+            i.AlvoExistia = fs::exists(alvo);
+            if (i.AlvoExistia && !fs::is_regular_file(alvo)) { // a link: the mode of what it names
+                const fs::file_status destino = fs::status(i.Alvo, ec);
+                if (ec)
+                    throw std::runtime_error(kPrefixo + "Não foi possível ler o modo de " + e.Alvo + ": " + ec.message());
+                i.ModoAlvo = Modo(destino);
+            } else if (i.AlvoExistia) {
+                i.ModoAlvo = Modo(alvo);
+            }
+            fs::file_status estado;
+            std::string origem = resolvedor.Nativo(e.Origem, estado);
+            if (!fs::is_regular_file(estado))
                 throw std::runtime_error(kPrefixo + "Arquivo novo não encontrado: " + e.Origem);
-            if (i.Copiar)
-                i.Origem = origem;
-            else
-                i.Novo = origem;
-            if (!CaminhoAceito(origem) && !i.Copiar)
+            if (!i.Copiar && !CaminhoAceito(origem))
                 throw std::runtime_error(kPrefixo + "Arquivo preparado fora da pasta do kit: " + e.Origem);
+            modosOrigem.push_back(Modo(estado));
+            i.Mover = i.Copiar && e.Mover;
+            (i.Copiar ? i.Origem : i.Novo) = std::move(origem);
             d.Itens.push_back(std::move(i));
         }
+        // A source given up by two items is copied by both.
+        std::vector<TItem*> movidos;
+        for (TItem& i : d.Itens)
+            if (i.Mover)
+                movidos.push_back(&i);
+        std::sort(movidos.begin(), movidos.end(), [](const TItem* a, const TItem* b) { return a->Origem < b->Origem; });
+        for (std::size_t k = 1; k < movidos.size(); ++k)
+            if (movidos[k]->Origem == movidos[k - 1]->Origem)
+                movidos[k]->Mover = movidos[k - 1]->Mover = false;
         for (std::size_t k = 0; k < d.Itens.size(); ++k) {
             TItem& i = d.Itens[k];
             const TEntrada& e = FEntradas[k];
@@ -564,23 +661,24 @@ std::string TTrocaArquivos::Executar()
                 continue;
             }
             std::string nome = e.Backup;
-            fs::path backup = resolvedor.Nativo(nome);
+            fs::file_status estado;
+            std::string backup = resolvedor.Nativo(nome, estado);
             for (int n = 1; usados.count(Chave(backup)); ++n) {
                 nome = NomeNumerado(e.Backup, n);
-                backup = resolvedor.Nativo(nome);
+                backup = resolvedor.Nativo(nome, estado);
             }
             if (!CaminhoAceito(backup))
                 throw std::runtime_error(kPrefixo + "Backup fora da pasta do kit: " + e.Backup);
-            if (fs::is_directory(fs::symlink_status(backup)))
+            if (fs::is_directory(estado))
                 throw std::runtime_error(kPrefixo + "O backup é uma pasta: " + nome);
             usados.insert(Chave(backup));
-            i.Backup = backup;
-            i.BackupExistia = Existe(backup);
+            i.BackupExistia = fs::exists(estado);
+            i.Backup = std::move(backup);
             if (i.BackupExistia)
-                i.Descarte = NomeOculto(backup, "descarte");
+                i.Descarte = NomeOculto(i.Backup, "descarte");
             FBackups[k] = nome;
         }
-        plano = d;
+        plano = std::move(d);
     } catch (const std::exception& e) {
         apagarPreparados();
         FBackups.assign(FEntradas.size(), "");
@@ -597,15 +695,15 @@ std::string TTrocaArquivos::Executar()
             PararSePedido();
             passo(TPassoTroca::tpPreparo, k);
             if (i.Copiar)
-                Preparar(i.Origem, i.Novo, i.AlvoExistia ? Modo(i.Alvo) : Modo(i.Origem));
+                Preparar(i, modosOrigem[k], buffer);
             else if (i.AlvoExistia)
-                Exigir(fileOperations().setMode(i.Novo, Modo(i.Alvo)));
+                Exigir(fileOperations().setMode(i.Novo, i.ModoAlvo));
         }
         passo(TPassoTroca::tpDiario, 0);
-        std::set<fs::path> pastas;
+        std::set<std::string> pastas;
         for (const TItem& i : plano->Itens)
-            pastas.insert(i.Novo.parent_path());
-        for (const fs::path& pasta : pastas)
+            pastas.insert(Pai(i.Novo));
+        for (const std::string& pasta : pastas)
             Exigir(fileOperations().syncFileSystem(pasta));
         plano->Fase = TFase::Troca;
         GravarDiario(diario, *plano);
@@ -619,7 +717,7 @@ std::string TTrocaArquivos::Executar()
 
     // Troca: three renames an item, none of which replaces a file.
     try {
-        std::set<fs::path> pastas;
+        std::set<std::string> pastas;
         for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
             const TItem& i = plano->Itens[k];
             passo(TPassoTroca::tpParada, k);
@@ -632,11 +730,11 @@ std::string TTrocaArquivos::Executar()
                 Exigir(fileOperations().moveFile(i.Alvo, i.Backup));
             passo(TPassoTroca::tpTroca, k);
             Exigir(fileOperations().moveFile(i.Novo, i.Alvo));
-            pastas.insert(i.Alvo.parent_path());
-            pastas.insert(i.Backup.parent_path());
+            pastas.insert(Pai(i.Alvo));
+            pastas.insert(Pai(i.Backup));
         }
         passo(TPassoTroca::tpDiario, 0);
-        for (const fs::path& pasta : pastas)
+        for (const std::string& pasta : pastas)
             if (!pasta.empty())
                 Exigir(fileOperations().syncPath(pasta));
         plano->Fase = TFase::Feito;
@@ -655,7 +753,7 @@ std::string TTrocaArquivos::Executar()
     // Feito: the new files are in place whatever happens now; what is left
     // undone here is finished by the next Recuperar.
     FFalha = {};
-    if (Concluir(*plano).empty())
+    if (Concluir(*plano, false).empty())
         (void)ApagarDiario(diario);
     return "";
 }

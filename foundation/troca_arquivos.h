@@ -11,9 +11,10 @@
 //   1. Preparo. The journal is written (phase "preparo") naming every item and
 //      every name the run will use. Then each new file is staged beside its
 //      target under a hidden name (".<alvo>.<tag>.novo"), complete, with the
-//      mode of the file it will replace; or, for an item given by
-//      AdicionarPreparado, the caller's staged file takes that mode. Then the
-//      file system holding them is synced once.
+//      mode of the file it will replace: copied, or renamed there for a source
+//      given by AdicionarDescartavel on the target's file system; or, for an
+//      item given by AdicionarPreparado, the caller's staged file takes that
+//      mode. Then the file system holding them is synced once.
 //   2. Troca. The journal is rewritten (phase "troca"): from here on the run
 //      can be undone from what is on disk. For each item, in order: a backup
 //      name taken by an older file is moved to a hidden discard name; the
@@ -27,7 +28,7 @@
 // On any failure before "feito" every step done is undone, last first, so
 // the folders are as before, and the error comes back as text. A stop asked
 // of the process (platform/stop_request) counts as a failure, checked
-// before each file is staged and before each file is swapped.
+// before each file is planned, staged and swapped.
 //
 // Recovery rule (Recuperar, for a journal left by a killed run): phase
 // "preparo" or "troca" is rolled back, phase "feito" is rolled forward. Which
@@ -79,6 +80,14 @@ public:
     // modification time. No IO.
     void Adicionar(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup);
 
+    // As Adicionar, for a source the caller gives up (a file of an unpack
+    // folder it deletes after the run): when it lies on pAlvo's file system it
+    // is renamed to the staged name instead of copied (keeping its time,
+    // taking the mode of the file it replaces), so after Executar, success or
+    // not, it may be gone. On another file system it is copied. A source given
+    // to two items is copied for both. No IO.
+    void AdicionarDescartavel(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup);
+
     // As Adicionar, for a file the caller has already staged completely
     // (written and synced) in pAlvo's file system: it is moved, not copied.
     void AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo, const std::string& pBackup);
@@ -109,6 +118,7 @@ private:
     struct TEntrada {
         std::string Origem, Alvo, Backup;
         bool Preparado = false;
+        bool Mover = false; // AdicionarDescartavel
     };
 
     std::string FDiario;

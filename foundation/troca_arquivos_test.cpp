@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,11 +134,16 @@ protected:
         return itens;
     }
 
-    static std::string Trocar(const std::vector<TItemTeste>& pItens, std::vector<std::string>* pBackups = nullptr)
+    // pDescartavel: the sources are given up (AdicionarDescartavel).
+    static std::string Trocar(const std::vector<TItemTeste>& pItens, std::vector<std::string>* pBackups = nullptr,
+                              bool pDescartavel = false)
     {
         TTrocaArquivos troca(kDiario);
         for (const TItemTeste& i : pItens)
-            troca.Adicionar(i.Origem, i.Alvo, i.Backup);
+            if (pDescartavel)
+                troca.AdicionarDescartavel(i.Origem, i.Alvo, i.Backup);
+            else
+                troca.Adicionar(i.Origem, i.Alvo, i.Backup);
         const std::string erro = troca.Executar();
         if (pBackups)
             *pBackups = troca.Backups();
@@ -163,6 +169,52 @@ TEST_F(TrocaArquivosTest, SwapsEveryFileKeepingEachBackupAndTheReplacedMode)
     EXPECT_EQ(fs::last_write_time(App() / "PROG.exe"), data);
     EXPECT_FALSE(DiarioExiste());
     EXPECT_TRUE(fs::exists(root.native("C:\\PACOTE\\prog.exe"))) << "an origin is read, not moved";
+}
+
+TEST_F(TrocaArquivosTest, ASourceGivenUpIsRenamedIntoPlaceOnlyWhenAskedAndCopiedAcrossFileSystems)
+{
+    struct Caso {
+        const char* Nome;
+        bool Descartavel, OutroSistema, OrigensFicam;
+    } casos[] = {
+        {"kept", false, false, true},
+        {"given up", true, false, false},
+        {"given up, on another file system", true, true, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        const auto itens = MontarPequeno();
+        const auto data = fs::last_write_time(root.native("C:\\PACOTE\\prog.exe"));
+        int criados = 0;
+        {
+            FailingFileOperations ops;
+            if (c.OutroSistema)
+                ops.failOn(Op::kMove, "/PACOTE/", EXDEV);
+            ASSERT_EQ(Trocar(itens, nullptr, c.Descartavel), "");
+            criados = ops.calls(Op::kCreateFile);
+        }
+        // The same folder either way: each file with the mode of the one it
+        // replaced (a new one with its own) and its source's time.
+        const Foto esperado{{"PROG.exe", "493:prog novo"},    {"PROG.old", "493:prog antigo"},
+                            {"PROG.dll", "416:dll nova"},     {"PROG-1.old", "416:dll antiga"},
+                            {"lib.so", "420:lib nova"},       {"dados.ini", "420:fica"},
+                            {"SUB", "493/"},                  {"SUB/novo.txt", "384:novo"}};
+        EXPECT_EQ(Fotografar(App()), esperado) << Diferenca(Fotografar(App()), esperado);
+        EXPECT_EQ(fs::last_write_time(App() / "PROG.exe"), data);
+        EXPECT_FALSE(DiarioExiste());
+        EXPECT_EQ(fs::exists(root.native("C:\\PACOTE\\prog.exe")), c.OrigensFicam);
+        EXPECT_EQ(Fotografar(root.native("C:\\PACOTE")).size(), c.OrigensFicam ? 4u : 0u);
+        EXPECT_EQ(criados, 3 + (c.OrigensFicam ? 4 : 0)) << "the journal three times, and each copy";
+    }
+
+    // A source given up by two items is copied for both.
+    MontarPequeno();
+    TTrocaArquivos troca(kDiario);
+    troca.AdicionarDescartavel("C:\\PACOTE\\lib.so", "C:\\APP\\lib.so", "");
+    troca.AdicionarDescartavel("C:\\PACOTE\\lib.so", "C:\\APP\\dados.ini", "");
+    ASSERT_EQ(troca.Executar(), "");
+    EXPECT_EQ(readFile(App() / "lib.so"), "lib nova");
+    EXPECT_EQ(readFile(App() / "dados.ini"), "lib nova");
 }
 
 TEST_F(TrocaArquivosTest, ABadRunIsRefusedBeforeAnythingIsTouched)
@@ -290,9 +342,21 @@ TEST_F(TrocaArquivosTest, APreparedFileIsMovedInAndConsumedEitherWay)
 
 TEST_F(TrocaArquivosTest, AStopIsAnsweredBeforeTheNextFileAndUndoesTheRun)
 {
-    // Asked while the files are staged, and while they are swapped in.
-    for (Op quando : {Op::kCreateFile, Op::kMove}) {
-        SCOPED_TRACE(quando == Op::kCreateFile ? "staging" : "swapping");
+    // Asked while the files are staged (copied, or renamed from sources given
+    // up), and while they are swapped in.
+    struct Caso {
+        const char* Nome;
+        bool Descartavel;
+        Op Preparo;          // the operation that stages a file
+        Op Quando;           // the 10th of these asks for the stop
+        const char* Caminho; // ... when its path holds this
+    } casos[] = {
+        {"staging copies", false, Op::kCreateFile, Op::kCreateFile, "/APP/"},
+        {"staging renames", true, Op::kMove, Op::kMove, "/PACOTE/"},
+        {"swapping", false, Op::kCreateFile, Op::kMove, "/APP/"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
         auto itens = MontarGrande(30);
         const Foto antes = Fotografar(App());
         std::string erro;
@@ -300,13 +364,14 @@ TEST_F(TrocaArquivosTest, AStopIsAnsweredBeforeTheNextFileAndUndoesTheRun)
         {
             FailingFileOperations ops;
             int vistos = 0;
-            ops.beforeEachCall([&](int, Op op, const fs::path&) {
-                if (orvek::platform::stopRequested() && op == Op::kCreateFile)
+            ops.beforeEachCall([&](int, Op op, const fs::path& p) {
+                const bool doCaso = p.string().find(c.Caminho) != std::string::npos;
+                if (orvek::platform::stopRequested() && op == c.Preparo && (doCaso || op == Op::kCreateFile))
                     ++criadosDepois;
-                if (op == quando && ++vistos == 10)
+                if (op == c.Quando && doCaso && ++vistos == 10)
                     orvek::platform::requestStop();
             });
-            erro = Trocar(itens);
+            erro = Trocar(itens, nullptr, c.Descartavel);
         }
         orvek::platform::resetStopRequest();
         EXPECT_NE(erro.find("foi pedido que o serviço pare"), std::string::npos) << erro;
@@ -338,17 +403,21 @@ bool MatarNoPasso(int n, const std::function<void()>& passo)
 TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 {
     const int kArquivos = 120;
+    // Staged by copy, and by rename of sources given up (a rollback then
+    // deletes them: their caller makes its unpack folder anew each run).
+    for (const bool descartavel : {false, true}) {
+    SCOPED_TRACE(descartavel ? "sources given up" : "sources kept");
     auto itens = MontarGrande(kArquivos);
     const Foto antes = Fotografar(App());
     int total = 0;
     {
         FailingFileOperations contagem;
         contagem.beforeEachCall([&](int conta, Op, const fs::path&) { total = conta; });
-        ASSERT_EQ(Trocar(itens), "");
+        ASSERT_EQ(Trocar(itens, nullptr, descartavel), "");
     }
     const Foto depois = Fotografar(App());
     ASSERT_NE(depois, antes);
-    ASSERT_GT(total, 3 * kArquivos);
+    ASSERT_GT(total, 2 * kArquivos);
 
     // Every point of the run, sampled: the journal writes, the staging, the renames, the clean-up.
     int mortos = 0, novos = 0;
@@ -356,7 +425,7 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
     for (int n = 1; n <= total + 1; n += (n < 6 || n > total - 6) ? 1 : passo) {
         SCOPED_TRACE("killed before operation " + std::to_string(n) + " of " + std::to_string(total));
         itens = MontarGrande(kArquivos);
-        const bool morto = MatarNoPasso(n, [&] { (void)Trocar(itens); });
+        const bool morto = MatarNoPasso(n, [&] { (void)Trocar(itens, nullptr, descartavel); });
         mortos += morto;
         ASSERT_EQ(TTrocaArquivos::Recuperar(kDiario), "");
         const Foto agora = Fotografar(App());
@@ -369,6 +438,7 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
     EXPECT_GT(mortos, 30);
     EXPECT_GT(novos, 0) << "some kills came after every file was swapped";
     EXPECT_LT(novos, mortos) << "most kills came before";
+    }
 }
 
 TEST_F(TrocaArquivosTest, ARecoveryKilledInTheMiddleIsRecoveredAgain)

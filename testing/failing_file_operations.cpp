@@ -46,10 +46,10 @@ private:
 
 FailingFileOperations::FailingFileOperations() : m_installed(*this) {}
 
-void FailingFileOperations::failOn(Op op, std::string fragment)
+void FailingFileOperations::failOn(Op op, std::string fragment, int error)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_failures.emplace(op, std::move(fragment));
+    m_failures.emplace(op, std::make_pair(std::move(fragment), error));
 }
 
 void FailingFileOperations::failWritesAfter(std::size_t bytes, std::string fragment)
@@ -85,7 +85,7 @@ std::chrono::milliseconds FailingFileOperations::paused() const
     return m_paused;
 }
 
-bool FailingFileOperations::shouldFail(Op op, const fs::path& path)
+int FailingFileOperations::shouldFail(Op op, const fs::path& path, int usual)
 {
     std::function<void(int, Op, const fs::path&)> hook;
     int total = 0;
@@ -101,19 +101,19 @@ bool FailingFileOperations::shouldFail(Op op, const fs::path& path)
     auto [first, last] = m_failingCalls.equal_range(op);
     for (auto it = first; it != last; ++it)
         if (it->second == count)
-            return true;
+            return usual;
     const std::string text = path.string();
     auto [begin, end] = m_failures.equal_range(op);
     for (auto it = begin; it != end; ++it)
-        if (text.find(it->second) != std::string::npos)
-            return true;
-    return false;
+        if (text.find(it->second.first) != std::string::npos)
+            return it->second.second != 0 ? it->second.second : usual;
+    return 0;
 }
 
 Status FailingFileOperations::copyFile(const fs::path& from, const fs::path& to)
 {
-    if (shouldFail(Op::kCopy, to))
-        return injected("não foi possível criar", to, EACCES);
+    if (const int err = shouldFail(Op::kCopy, to, EACCES))
+        return injected("não foi possível criar", to, err);
     return FileOperations::copyFile(from, to);
 }
 
@@ -135,44 +135,44 @@ platform::Result<std::uint64_t> FailingFileOperations::availableSpace(const fs::
 
 Status FailingFileOperations::moveFile(const fs::path& from, const fs::path& to)
 {
-    if (shouldFail(Op::kMove, from))
-        return injected("não foi possível mover", from, EACCES);
+    if (const int err = shouldFail(Op::kMove, from, EACCES))
+        return injected("não foi possível mover", from, err);
     return FileOperations::moveFile(from, to);
 }
 
 Status FailingFileOperations::replaceFile(const fs::path& from, const fs::path& to)
 {
-    if (shouldFail(Op::kReplace, to))
-        return injected("não foi possível substituir", to, EACCES);
+    if (const int err = shouldFail(Op::kReplace, to, EACCES))
+        return injected("não foi possível substituir", to, err);
     return FileOperations::replaceFile(from, to);
 }
 
 Status FailingFileOperations::removeFile(const fs::path& file)
 {
-    if (shouldFail(Op::kRemove, file))
-        return injected("não foi possível apagar", file, EBUSY);
+    if (const int err = shouldFail(Op::kRemove, file, EBUSY))
+        return injected("não foi possível apagar", file, err);
     return FileOperations::removeFile(file);
 }
 
 Status FailingFileOperations::removeTree(const fs::path& folder)
 {
-    if (shouldFail(Op::kRemoveTree, folder))
-        return injected("não foi possível apagar a pasta", folder, EBUSY);
+    if (const int err = shouldFail(Op::kRemoveTree, folder, EBUSY))
+        return injected("não foi possível apagar a pasta", folder, err);
     return FileOperations::removeTree(folder);
 }
 
 Status FailingFileOperations::createDirectories(const fs::path& folder)
 {
-    if (shouldFail(Op::kCreateDirectories, folder))
-        return injected("não foi possível criar a pasta", folder, EACCES);
+    if (const int err = shouldFail(Op::kCreateDirectories, folder, EACCES))
+        return injected("não foi possível criar a pasta", folder, err);
     return FileOperations::createDirectories(folder);
 }
 
 platform::Result<std::unique_ptr<platform::WritableFile>> FailingFileOperations::createFile(const fs::path& file,
                                                                                            unsigned mode)
 {
-    if (shouldFail(Op::kCreateFile, file))
-        return injected("não foi possível criar", file, EACCES);
+    if (const int err = shouldFail(Op::kCreateFile, file, EACCES))
+        return injected("não foi possível criar", file, err);
     auto created = FileOperations::createFile(file, mode);
     if (!created)
         return created;
@@ -185,22 +185,22 @@ platform::Result<std::unique_ptr<platform::WritableFile>> FailingFileOperations:
 
 Status FailingFileOperations::setMode(const fs::path& path, unsigned mode)
 {
-    if (shouldFail(Op::kSetMode, path))
-        return injected("não foi possível mudar as permissões de", path, EPERM);
+    if (const int err = shouldFail(Op::kSetMode, path, EPERM))
+        return injected("não foi possível mudar as permissões de", path, err);
     return FileOperations::setMode(path, mode);
 }
 
 Status FailingFileOperations::setModificationTime(const fs::path& path, std::chrono::system_clock::time_point when)
 {
-    if (shouldFail(Op::kSetTime, path))
-        return injected("não foi possível mudar a data de", path, EPERM);
+    if (const int err = shouldFail(Op::kSetTime, path, EPERM))
+        return injected("não foi possível mudar a data de", path, err);
     return FileOperations::setModificationTime(path, when);
 }
 
 Status FailingFileOperations::syncPath(const fs::path& path)
 {
-    if (shouldFail(Op::kSync, path))
-        return injected("não foi possível gravar no disco", path, EIO);
+    if (const int err = shouldFail(Op::kSync, path, EIO))
+        return injected("não foi possível gravar no disco", path, err);
     // Durability only matters across a power loss, which no test plays; a
     // killed process loses nothing the kernel holds.
     return {};
@@ -208,8 +208,8 @@ Status FailingFileOperations::syncPath(const fs::path& path)
 
 Status FailingFileOperations::syncFileSystem(const fs::path& path)
 {
-    if (shouldFail(Op::kSync, path))
-        return injected("não foi possível gravar no disco", path, EIO);
+    if (const int err = shouldFail(Op::kSync, path, EIO))
+        return injected("não foi possível gravar no disco", path, err);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/file_operations.h"
@@ -25,9 +26,10 @@ public:
     // Installs itself (ScopedFileOperations) for its lifetime.
     FailingFileOperations();
 
-    // `op` fails (EACCES, or EBUSY for kRemove: a file in use) for every path
+    // `op` fails (EACCES, or EBUSY for kRemove: a file in use; or `error`
+    // when given, e.g. EXDEV for a move across file systems) for every path
     // whose text contains `fragment` ("" matches every path).
-    void failOn(Op op, std::string fragment);
+    void failOn(Op op, std::string fragment, int error = 0);
     // Writes to files whose path contains `fragment` fail once `bytes` have been written.
     void failWritesAfter(std::size_t bytes, std::string fragment);
     // The `n`th call of `op` (counted from 1 since construction) fails, whatever its path.
@@ -57,10 +59,11 @@ public:
     void pause(std::chrono::milliseconds duration) override;
 
 private:
-    bool shouldFail(Op op, const std::filesystem::path& path);
+    // 0 when the call goes through, otherwise the errno it fails with (`usual` unless failOn chose one).
+    int shouldFail(Op op, const std::filesystem::path& path, int usual);
 
     mutable std::mutex m_lock;
-    std::multimap<Op, std::string> m_failures;
+    std::multimap<Op, std::pair<std::string, int>> m_failures; // fragment, errno (0: the usual one)
     std::multimap<Op, int> m_failingCalls;
     std::function<void(int, Op, const std::filesystem::path&)> m_hook;
     int m_total = 0;

@@ -273,7 +273,7 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
     std::vector<std::pair<std::string, std::string>> copias;
     for (const TArquivo& arquivo : lista)
         copias.emplace_back(P + arquivo.Nome, destino + arquivo.Nome);
-    if (const auto falha = TCopiaPorTroca::Copiar(FDiario, copias, "atualização"))
+    if (const auto falha = TCopiaPorTroca::Mover(FDiario, copias, "atualização"))
         throw std::runtime_error(falha->Mensagem);
     const bool R = !copias.empty();
 

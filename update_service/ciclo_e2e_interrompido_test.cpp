@@ -77,11 +77,14 @@ protected:
         return false;
     }
 
-    // Operations on the program folder and the product's journal (the swap).
-    static bool DaTroca(const fs::path& p)
+    // Operations of the swap: on the program folder and the product's
+    // journal, and the renames that stage the unpacked files beside their
+    // targets (the unpack itself renames with replaceFile).
+    static bool DaTroca(Op pOp, const fs::path& p)
     {
         const std::string t = p.string();
-        return t.find("/PROGRAMS/") != std::string::npos || t.find("Troca_PDVORVEK") != std::string::npos;
+        return t.find("/PROGRAMS/") != std::string::npos || t.find("Troca_PDVORVEK") != std::string::npos ||
+               (pOp == Op::kMove && t.find("/Orvek_Update/PDV_310/") != std::string::npos);
     }
 
     // A cycle in a child process that is killed just before the n-th
@@ -92,8 +95,8 @@ protected:
         if (filho == 0) {
             FailingFileOperations ops;
             int contagem = 0;
-            ops.beforeEachCall([&](int, Op, const fs::path& p) {
-                if (DaTroca(p) && ++contagem == n)
+            ops.beforeEachCall([&](int, Op op, const fs::path& p) {
+                if (DaTroca(op, p) && ++contagem == n)
                     ::raise(SIGKILL);
             });
             servico.Timer1Timer();
@@ -141,13 +144,13 @@ TEST_F(CicloInterrompidoTest, AKilledProductUpdateIsAllOldOrAllNewOnceTheService
     int total = 0;
     {
         FailingFileOperations contagem;
-        contagem.beforeEachCall([&](int, Op, const fs::path& p) { total += DaTroca(p) ? 1 : 0; });
+        contagem.beforeEachCall([&](int, Op op, const fs::path& p) { total += DaTroca(op, p) ? 1 : 0; });
         Ciclo(kDia + 9.0 / 24);
     }
     const Mapa depois = Programas();
     ASSERT_EQ(depois.at("PDV.old"), original) << "the update ran";
     ASSERT_EQ(depois.size(), size_t(1 + kBibliotecas + 1 + 2 * kBibliotecas / 3));
-    ASSERT_GT(total, 3 * kBibliotecas);
+    ASSERT_GT(total, 2 * kBibliotecas); // at least the staging and the swap of each library
 
     int velhos = 0, novos = 0;
     // Seven points through the staging and the renames, and the last four

@@ -31,19 +31,10 @@ std::string MensagemModo(const TFalhaTroca& pFalha, const std::string& pAlvo, co
     }
 }
 
-} // namespace
-
-std::string Diario(const std::string& pNome) { return PastaKit() + "Troca_" + pNome + ".diario"; }
-
-void Recuperar(const std::string& pDiario)
-{
-    if (const std::string erro = TTrocaArquivos::Recuperar(pDiario); !erro.empty())
-        throw std::runtime_error(erro);
-}
-
-std::optional<TFalha> Copiar(const std::string& pDiario,
+// Copiar and Mover: pDescartaveis says whether the sources may be moved.
+std::optional<TFalha> Trocar(const std::string& pDiario,
                              const std::vector<std::pair<std::string, std::string>>& pArquivos,
-                             const std::string& pExecucao)
+                             const std::string& pExecucao, bool pDescartaveis)
 {
     TTrocaArquivos troca(pDiario);
     std::set<std::string> pastas;
@@ -51,7 +42,10 @@ std::optional<TFalha> Copiar(const std::string& pDiario,
         // CopiarArquivo creates the target's folder; the swap expects it.
         if (const std::string pasta = alvo.substr(0, alvo.find_last_of('\\') + 1); pastas.insert(pasta).second)
             (void)TManipularArquivos::CriarPasta(pasta, 1);
-        troca.Adicionar(origem, alvo, TManipularArquivos::NomeArquivoOld(alvo));
+        if (pDescartaveis)
+            troca.AdicionarDescartavel(origem, alvo, TManipularArquivos::NomeArquivoOld(alvo));
+        else
+            troca.Adicionar(origem, alvo, TManipularArquivos::NomeArquivoOld(alvo));
     }
     (void)TManipularArquivos::CriarPasta(PastaKit(), 1);
     const std::string erro = troca.Executar();
@@ -72,6 +66,30 @@ std::optional<TFalha> Copiar(const std::string& pDiario,
     if (falha.Restaurado && falha.Passo != TPassoTroca::tpPlano)
         r.Mensagem += kCrLf + "Arquivos desta " + pExecucao + " restaurados dos backups .old";
     return r;
+}
+
+} // namespace
+
+std::string Diario(const std::string& pNome) { return PastaKit() + "Troca_" + pNome + ".diario"; }
+
+void Recuperar(const std::string& pDiario)
+{
+    if (const std::string erro = TTrocaArquivos::Recuperar(pDiario); !erro.empty())
+        throw std::runtime_error(erro);
+}
+
+std::optional<TFalha> Copiar(const std::string& pDiario,
+                             const std::vector<std::pair<std::string, std::string>>& pArquivos,
+                             const std::string& pExecucao)
+{
+    return Trocar(pDiario, pArquivos, pExecucao, false);
+}
+
+std::optional<TFalha> Mover(const std::string& pDiario,
+                            const std::vector<std::pair<std::string, std::string>>& pArquivos,
+                            const std::string& pExecucao)
+{
+    return Trocar(pDiario, pArquivos, pExecucao, true);
 }
 
 } // namespace TCopiaPorTroca

@@ -37,4 +37,13 @@ std::optional<TFalha> Copiar(const std::string& pDiario,
                              const std::vector<std::pair<std::string, std::string>>& pArquivos,
                              const std::string& pExecucao);
 
+// As Copiar, for sources the caller gives up: the files of an unpack folder
+// made anew for the run and deleted after it. A source on its target's file
+// system is moved to its staged name instead of copied (see
+// TTrocaArquivos::AdicionarDescartavel), so after the run, success or not,
+// the sources may be gone.
+std::optional<TFalha> Mover(const std::string& pDiario,
+                            const std::vector<std::pair<std::string, std::string>>& pArquivos,
+                            const std::string& pExecucao);
+
 } // namespace TCopiaPorTroca

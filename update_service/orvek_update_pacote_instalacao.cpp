@@ -92,7 +92,7 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
     std::vector<std::pair<std::string, std::string>> copias;
     for (const TArquivo& arquivo : lista)
         copias.emplace_back(U + arquivo.Nome, P.caminho + arquivo.Nome);
-    if (const auto falha = TCopiaPorTroca::Copiar(DiarioTroca(), copias, "instalação"))
+    if (const auto falha = TCopiaPorTroca::Mover(DiarioTroca(), copias, "instalação"))
         throw std::runtime_error("[AtualizaPacoteLocal] Erro ao copiar arquivo: " + falha->Origem + " | para: " +
                                  falha->Alvo + kCrLf + falha->Mensagem);
 

@@ -1,0 +1,114 @@
+#!/bin/sh
+# Product update benchmark: a package of N small text files (0.5 to 16 KiB,
+# made by orvek_bench_unzip gen-tree and laid flat in one folder, as a product
+# package is, with zip -6) is installed over a program folder that already holds
+# the old version of every file, so that every file is replaced and keeps its
+# .old backup. The kit runs the point-of-sale update as the service does
+# (orvek_bench_atualizacao update: API log-in and version query against the API
+# test double on loopback, the package taken from the package folder, unpack,
+# name checks, the journaled swap, clean-up). The reference does the same job
+# with standard tools: cp of the package into a work folder, bsdtar -x into a
+# fresh folder, cp -a --backup=simple --suffix=.old into the program folder,
+# sync -f (syncfs) of that file system, rm -rf of the unpack folder and the
+# package. Every round alternates who goes first; each run starts from a fresh
+# copy of the old program folder (not timed, sync before). Prints, per size and
+# side, the median and spread (min-max) of wall time, CPU time (user+system)
+# and peak RSS (GNU time), the ratio kit/reference and the load average.
+#   bench/atualizacao_bench.sh   (BUILD_DIR=build-bench ROUNDS=5 ROUNDS_BIG=3
+#                                 SIZES="2500 5000 10000 20000 100000")
+# ROUNDS_BIG applies to sizes above 20000.
+set -eu
+cd "$(dirname "$0")/.."
+BUILD_DIR="${BUILD_DIR:-build-bench}"
+ROUNDS="${ROUNDS:-5}"
+ROUNDS_BIG="${ROUNDS_BIG:-3}"
+SIZES="${SIZES:-2500 5000 10000 20000 100000}"
+
+for tool in zip bsdtar /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "atualizacao_bench: $tool is not installed" >&2; exit 1; }
+done
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD_DIR" --target orvek_bench_atualizacao orvek_bench_unzip >/dev/null
+kit="$(pwd)/$BUILD_DIR/bench/orvek_bench_atualizacao"
+gen="$(pwd)/$BUILD_DIR/bench/orvek_bench_unzip"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/orvek-atualizacao-bench-XXXXXX")"
+trap 'rm -rf "$work"' EXIT INT TERM
+root="$work/root"
+mkdir -p "$root" "$work/ref"
+eval "$("$kit" paths "$root")" # programas=..., pacotes=...
+
+# package <n>: $work/<n>.zip and the old program folder $work/<n>.old
+package() {
+  rm -rf "$work/src"; mkdir -p "$work/src"
+  "$gen" gen-tree "$work/src" "$1"
+  (cd "$work/src" && find . -mindepth 2 -type f -print0 | xargs -0 mv -t . && find . -mindepth 1 -type d -delete)
+  printf 'pdv novo\n' > "$work/src/PDV.exe"
+  (cd "$work/src" && zip -q -r "$work/$1.zip" .)
+  printf 'pdv antigo\n' > "$work/src/PDV.exe"
+  mv "$work/src" "$work/$1.old"
+}
+
+# fresh <n> <program folder>: the old version in place, the package where each side takes it
+fresh() {
+  rm -rf "$2" "$root/C/Windows/Temp" "$work/ref/tmp"
+  mkdir -p "$(dirname "$2")" "$pacotes"
+  cp -a "$work/$1.old" "$2"
+  cp "$work/$1.zip" "$pacotes/PDV_310.zip"
+  sync
+}
+
+# run <n> <side>: one timed update; appends "wall cpu kib" to $work/<n>-<side>.runs
+run() {
+  case "$2" in
+    kit)
+      fresh "$1" "$programas"
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$kit" update "$root" >/dev/null
+      olds="$(find "$programas" -name '*.old' | wc -l)"
+      [ "$olds" = $(($1 + 1)) ] || { echo "atualizacao_bench: kit left $olds backups for $1 files" >&2; exit 1; }
+      ;;
+    reference)
+      fresh "$1" "$work/ref/prog"
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" sh -c '
+        mkdir -p "$1/tmp/unz" && cp "$2" "$1/tmp/PDV_310.zip" &&
+        bsdtar -x -f "$1/tmp/PDV_310.zip" -C "$1/tmp/unz" &&
+        cp -a --backup=simple --suffix=.old "$1/tmp/unz/." "$1/prog/" && sync -f "$1/prog" &&
+        rm -rf "$1/tmp/unz" "$1/tmp/PDV_310.zip"' sh "$work/ref" "$work/$1.zip"
+      ;;
+  esac
+  awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >> "$work/$1-$2.runs"
+}
+# stat <file> <column>: "median min max" of one column
+stat() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+
+loads="$(cut -d' ' -f1 /proc/loadavg)"
+for n in $SIZES; do
+  echo "atualizacao_bench: $n files" >&2
+  package "$n"
+  rounds="$ROUNDS"; [ "$n" -gt 20000 ] && rounds="$ROUNDS_BIG"
+  for round in $(seq 1 "$rounds"); do
+    if [ $((round % 2)) = 1 ]; then order="kit reference"; else order="reference kit"; fi
+    for side in $order; do run "$n" "$side"; done
+  done
+  loads="$loads $(cut -d' ' -f1 /proc/loadavg)"
+  rm -rf "$work/$n.old" "$work/$n.zip" "$programas" "$work/ref/prog"
+done
+
+echo
+echo "rounds $ROUNDS ($ROUNDS_BIG above 20000 files); load average (1 min) before and after each size: $loads"
+printf '%-7s %-10s %18s %18s %20s\n' files side "wall s med(min-max)" "cpu s med(min-max)" "RSS MiB med(min-max)"
+for n in $SIZES; do
+  for side in kit reference; do
+    f="$work/$n-$side.runs"
+    set -- $(stat "$f" 1) $(stat "$f" 2) $(stat "$f" 3)
+    awk -v n="$n" -v t="$side" -v w1="$1" -v w2="$2" -v w3="$3" -v c1="$4" -v c2="$5" -v c3="$6" \
+        -v r1="$7" -v r2="$8" -v r3="$9" 'BEGIN {
+      printf "%-7s %-10s %6.2f (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f) %6.1f (%5.1f-%5.1f)\n", n, t, w1, w2, w3, c1, c2, c3,
+        r1 / 1024, r2 / 1024, r3 / 1024 }'
+  done
+  k="$(stat "$work/$n-kit.runs" 1)"; r="$(stat "$work/$n-reference.runs" 1)"
+  kc="$(stat "$work/$n-kit.runs" 2)"; rc="$(stat "$work/$n-reference.runs" 2)"
+  awk -v n="$n" -v k="${k%% *}" -v r="${r%% *}" -v kc="${kc%% *}" -v rc="${rc%% *}" 'BEGIN {
+    printf "%-7s kit/reference: wall %.2f, cpu %.2f; kit %.1f us wall a file\n", n, k / (r > 0 ? r : 0.01),
+      kc / (rc > 0 ? rc : 0.01), k * 1e6 / n }'
+done
