@@ -10,10 +10,15 @@
 # with standard tools: cp of the package into a work folder, bsdtar -x into a
 # fresh folder, cp -a --backup=simple --suffix=.old into the program folder,
 # sync -f (syncfs) of that file system, rm -rf of the unpack folder and the
-# package. Every round alternates who goes first; each run starts from a fresh
+# package. The floor is the least any update keeping backups does to the file
+# system: cp and bsdtar -x as the reference, then two renames a file (the old
+# file to <name>.old, the unpacked one onto <name>; orvek_bench_atualizacao
+# floor) and one syncfs, with no journal, no checks and no way back from a
+# failure. Every round rotates who goes first; each run starts from a fresh
 # copy of the old program folder (not timed, sync before). Prints, per size and
 # side, the median and spread (min-max) of wall time, CPU time (user+system)
-# and peak RSS (GNU time), the ratio kit/reference and the load average.
+# and peak RSS (GNU time), the ratios kit/reference and kit/floor and the load
+# average.
 #   bench/atualizacao_bench.sh   (BUILD_DIR=build-bench ROUNDS=5 ROUNDS_BIG=3
 #                                 SIZES="2500 5000 10000 20000 100000")
 # ROUNDS_BIG applies to sizes above 20000.
@@ -75,6 +80,14 @@ run() {
         cp -a --backup=simple --suffix=.old "$1/tmp/unz/." "$1/prog/" && sync -f "$1/prog" &&
         rm -rf "$1/tmp/unz" "$1/tmp/PDV_310.zip"' sh "$work/ref" "$work/$1.zip"
       ;;
+    floor)
+      fresh "$1" "$work/ref/prog"
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" sh -c '
+        mkdir -p "$1/tmp/unz" && cp "$2" "$1/tmp/PDV_310.zip" &&
+        bsdtar -x -f "$1/tmp/PDV_310.zip" -C "$1/tmp/unz" &&
+        "$3" floor "$1/tmp/unz" "$1/prog" &&
+        rm -rf "$1/tmp/unz" "$1/tmp/PDV_310.zip"' sh "$work/ref" "$work/$1.zip" "$kit"
+      ;;
   esac
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >> "$work/$1-$2.runs"
 }
@@ -87,7 +100,11 @@ for n in $SIZES; do
   package "$n"
   rounds="$ROUNDS"; [ "$n" -gt 20000 ] && rounds="$ROUNDS_BIG"
   for round in $(seq 1 "$rounds"); do
-    if [ $((round % 2)) = 1 ]; then order="kit reference"; else order="reference kit"; fi
+    case $((round % 3)) in
+      1) order="kit reference floor" ;;
+      2) order="reference floor kit" ;;
+      0) order="floor kit reference" ;;
+    esac
     for side in $order; do run "$n" "$side"; done
   done
   loads="$loads $(cut -d' ' -f1 /proc/loadavg)"
@@ -98,7 +115,7 @@ echo
 echo "rounds $ROUNDS ($ROUNDS_BIG above 20000 files); load average (1 min) before and after each size: $loads"
 printf '%-7s %-10s %18s %18s %20s\n' files side "wall s med(min-max)" "cpu s med(min-max)" "RSS MiB med(min-max)"
 for n in $SIZES; do
-  for side in kit reference; do
+  for side in kit reference floor; do
     f="$work/$n-$side.runs"
     set -- $(stat "$f" 1) $(stat "$f" 2) $(stat "$f" 3)
     awk -v n="$n" -v t="$side" -v w1="$1" -v w2="$2" -v w3="$3" -v c1="$4" -v c2="$5" -v c3="$6" \
@@ -108,7 +125,10 @@ for n in $SIZES; do
   done
   k="$(stat "$work/$n-kit.runs" 1)"; r="$(stat "$work/$n-reference.runs" 1)"
   kc="$(stat "$work/$n-kit.runs" 2)"; rc="$(stat "$work/$n-reference.runs" 2)"
+  p="$(stat "$work/$n-floor.runs" 1)"
   awk -v n="$n" -v k="${k%% *}" -v r="${r%% *}" -v kc="${kc%% *}" -v rc="${rc%% *}" 'BEGIN {
     printf "%-7s kit/reference: wall %.2f, cpu %.2f; kit %.1f us wall a file\n", n, k / (r > 0 ? r : 0.01),
       kc / (rc > 0 ? rc : 0.01), k * 1e6 / n }'
+  awk -v n="$n" -v k="${k%% *}" -v p="${p%% *}" 'BEGIN {
+    printf "%-7s kit/floor: wall %.2f; floor %.1f us wall a file\n", n, k / (p > 0 ? p : 0.01), p * 1e6 / n }'
 done
