@@ -1,4 +1,6 @@
 #!/bin/sh
+# (The reference runs cp from the program folder: coreutils 9.1 puts the
+# backups of a "dir/." copy in the working folder, not beside their files.)
 # Product update benchmark: a package of N small text files (0.5 to 16 KiB,
 # made by orvek_bench_unzip gen-tree and laid flat in one folder, as a product
 # package is, with zip -6) is installed over a program folder that already holds
@@ -77,7 +79,7 @@ run() {
       /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" sh -c '
         mkdir -p "$1/tmp/unz" && cp "$2" "$1/tmp/PDV_310.zip" &&
         bsdtar -x -f "$1/tmp/PDV_310.zip" -C "$1/tmp/unz" &&
-        cp -a --backup=simple --suffix=.old "$1/tmp/unz/." "$1/prog/" && sync -f "$1/prog" &&
+        cd "$1/prog" && cp -a --backup=simple --suffix=.old "$1/tmp/unz/." . && sync -f . &&
         rm -rf "$1/tmp/unz" "$1/tmp/PDV_310.zip"' sh "$work/ref" "$work/$1.zip"
       ;;
     floor)
