@@ -93,8 +93,7 @@ run() {
   esac
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >> "$work/$1-$2.runs"
 }
-# stat <file> <column>: "median min max" of one column
-stat() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+. ./bench/spread.sh
 
 loads="$(cut -d' ' -f1 /proc/loadavg)"
 for n in $SIZES; do
@@ -119,15 +118,15 @@ printf '%-7s %-10s %18s %18s %20s\n' files side "wall s med(min-max)" "cpu s med
 for n in $SIZES; do
   for side in kit reference floor; do
     f="$work/$n-$side.runs"
-    set -- $(stat "$f" 1) $(stat "$f" 2) $(stat "$f" 3)
+    set -- $(spread "$f" 1) $(spread "$f" 2) $(spread "$f" 3)
     awk -v n="$n" -v t="$side" -v w1="$1" -v w2="$2" -v w3="$3" -v c1="$4" -v c2="$5" -v c3="$6" \
         -v r1="$7" -v r2="$8" -v r3="$9" 'BEGIN {
       printf "%-7s %-10s %6.2f (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f) %6.1f (%5.1f-%5.1f)\n", n, t, w1, w2, w3, c1, c2, c3,
         r1 / 1024, r2 / 1024, r3 / 1024 }'
   done
-  k="$(stat "$work/$n-kit.runs" 1)"; r="$(stat "$work/$n-reference.runs" 1)"
-  kc="$(stat "$work/$n-kit.runs" 2)"; rc="$(stat "$work/$n-reference.runs" 2)"
-  p="$(stat "$work/$n-floor.runs" 1)"
+  k="$(spread "$work/$n-kit.runs" 1)"; r="$(spread "$work/$n-reference.runs" 1)"
+  kc="$(spread "$work/$n-kit.runs" 2)"; rc="$(spread "$work/$n-reference.runs" 2)"
+  p="$(spread "$work/$n-floor.runs" 1)"
   awk -v n="$n" -v k="${k%% *}" -v r="${r%% *}" -v kc="${kc%% *}" -v rc="${rc%% *}" 'BEGIN {
     printf "%-7s kit/reference: wall %.2f, cpu %.2f; kit %.1f us wall a file\n", n, k / (r > 0 ? r : 0.01),
       kc / (rc > 0 ? rc : 0.01), k * 1e6 / n }'

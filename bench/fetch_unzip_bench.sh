@@ -52,7 +52,7 @@ run() {
   esac
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >> "$work/$1.runs"
 }
-stat() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+. ./bench/spread.sh
 
 loads="$(cut -d' ' -f1 /proc/loadavg)"
 for round in $(seq 1 "$ROUNDS"); do
@@ -65,12 +65,12 @@ echo "package: $(du -m "$work/srv/pacote.zip" | cut -f1) MiB over loopback, roun
 printf '%-34s %18s %18s %20s\n' pair "wall s med(min-max)" "cpu s med(min-max)" "RSS MiB med(min-max)"
 for who in kit reference; do
   f="$work/$who.runs"
-  set -- $(stat "$f" 1) $(stat "$f" 2) $(stat "$f" 3)
+  set -- $(spread "$f" 1) $(spread "$f" 2) $(spread "$f" 3)
   label="kit (BaixarHTTP+DesCompactarAll)"; [ "$who" = reference ] && label="curl -o + bsdtar -x"
   awk -v n="$label" -v w1="$1" -v w2="$2" -v w3="$3" -v c1="$4" -v c2="$5" -v c3="$6" -v r1="$7" -v r2="$8" -v r3="$9" 'BEGIN {
     printf "%-34s %6.2f (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f) %6.1f (%5.1f-%5.1f)\n", n, w1, w2, w3, c1, c2, c3, r1 / 1024, r2 / 1024, r3 / 1024 }'
 done
-k="$(stat "$work/kit.runs" 1)"; r="$(stat "$work/reference.runs" 1)"
-kc="$(stat "$work/kit.runs" 2)"; rc="$(stat "$work/reference.runs" 2)"
+k="$(spread "$work/kit.runs" 1)"; r="$(spread "$work/reference.runs" 1)"
+kc="$(spread "$work/kit.runs" 2)"; rc="$(spread "$work/reference.runs" 2)"
 awk -v k="${k%% *}" -v r="${r%% *}" -v kc="${kc%% *}" -v rc="${rc%% *}" 'BEGIN {
   printf "kit/reference: wall %.2f, cpu %.2f\n", k / r, kc / rc }'

@@ -58,8 +58,7 @@ run() {
   /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt" >> "$work/$archive-$tool.runs"
 }
-# stat <file> <column>: "median min max" of one column
-stat() { awk -v c="$2" '{ print $c }' "$1" | sort -n | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
+. ./bench/spread.sh
 
 loads="$(cut -d' ' -f1 /proc/loadavg)"
 for round in $(seq 1 "$ROUNDS"); do
@@ -92,14 +91,14 @@ for name in $ARCHIVES; do
   zmib="$(du -m "$work/$name.zip" | cut -f1)"
   for tool in kit bsdtar unzip; do
     f="$work/$name-$tool.runs"
-    set -- $(stat "$f" 1) $(stat "$f" 2) $(stat "$f" 3)
+    set -- $(spread "$f" 1) $(spread "$f" 2) $(spread "$f" 3)
     awk -v n="$name" -v t="$tool" -v z="$zmib" -v w1="$1" -v w2="$2" -v w3="$3" -v c1="$4" -v c2="$5" -v c3="$6" \
         -v r1="$7" -v r2="$8" -v r3="$9" 'BEGIN {
       printf "%-7s %-7s %7s %6.2f (%5.2f-%5.2f) %6.2f (%5.2f-%5.2f) %6.1f (%5.1f-%5.1f)\n", n, t, z, w1, w2, w3, c1, c2, c3,
         r1 / 1024, r2 / 1024, r3 / 1024 }'
   done
-  k="$(stat "$work/$name-kit.runs" 1)"; b="$(stat "$work/$name-bsdtar.runs" 1)"
-  kc="$(stat "$work/$name-kit.runs" 2)"; bc="$(stat "$work/$name-bsdtar.runs" 2)"
+  k="$(spread "$work/$name-kit.runs" 1)"; b="$(spread "$work/$name-bsdtar.runs" 1)"
+  kc="$(spread "$work/$name-kit.runs" 2)"; bc="$(spread "$work/$name-bsdtar.runs" 2)"
   awk -v n="$name" -v k="${k%% *}" -v b="${b%% *}" -v kc="${kc%% *}" -v bc="${bc%% *}" 'BEGIN {
     printf "%-7s kit/bsdtar: wall %.2f, cpu %.2f\n", n, k / (b > 0 ? b : 0.01), kc / (bc > 0 ? bc : 0.01) }'
 done
