@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -200,6 +201,43 @@ TEST_F(OrvekUpdateExeTest, AFailedSelfUpdateKeepsTheKitAndTheRunGoesOn)
     EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Atualiza.bat")));
     EXPECT_TRUE(Migrado());   // the same instance went on with its other steps
     EXPECT_NE(Logs().find("[AtualizarVersao][Erro]: "), std::string::npos) << Logs();
+}
+
+TEST_F(OrvekUpdateExeTest, ADisplayThatDoesNotAnswerLeavesTheTextFormAndTheRunGoesOn)
+{
+    // The session the updater was started from has gone: DISPLAY names an X
+    // server nobody runs. The maintenance run still makes its steps.
+    int numero = 5000 + ::getpid() % 900;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(numero)))
+        ++numero;
+    struct TAmbiente {
+        std::vector<std::pair<std::string, std::optional<std::string>>> antes;
+        void Definir(const char* nome, const char* valor)
+        {
+            const char* atual = ::getenv(nome);
+            antes.emplace_back(nome, atual ? std::optional<std::string>(atual) : std::nullopt);
+            if (valor)
+                ::setenv(nome, valor, 1);
+            else
+                ::unsetenv(nome);
+        }
+        ~TAmbiente()
+        {
+            for (auto it = antes.rbegin(); it != antes.rend(); ++it)
+                it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+        }
+    } ambiente;
+    ambiente.Definir("DISPLAY", (":" + std::to_string(numero)).c_str());
+    ambiente.Definir("QT_QPA_PLATFORM", nullptr);
+    ambiente.Definir("WAYLAND_DISPLAY", nullptr);
+    ambiente.Definir("XDG_RUNTIME_DIR", root.root().c_str());
+    Publicar("PK\x03\x04 cortado");
+
+    EXPECT_EQ(Rodar(), 0);
+    EXPECT_TRUE(Migrado());
+    if (orvek::platform::isConnected()) {
+        EXPECT_NE(Logs().find("[AtualizarVersao][Erro]: "), std::string::npos) << Logs();
+    }
 }
 
 } // namespace
