@@ -31,8 +31,7 @@ const KitLocations& kitLocations();
 //   station) calls the installed one;
 // - one anywhere else (a program copied from the build tree into a kit folder
 //   of its own, as the tests and the demo do) calls the build tree's when that
-//   file is there, is owned by root or by this process's user and is writable
-//   by nobody else, and the installed one otherwise.
+//   program is there, and the installed one otherwise.
 // Reads the build tree's file only in the last case.
 std::filesystem::path serviceControlProgramFor(const std::filesystem::path& self, const KitLocations& where);
 

@@ -38,7 +38,7 @@ TEST(KitLocationsTest, TheProgramsFolderChoosesTheServiceManager)
          where.installedControl},
         {"copied into another kit folder", kitDeTeste, 0755, where.buildControl},
         {"copied, no build tree", kitDeTeste, 0, where.installedControl},
-        {"copied, the build's orvek-sc writable by others", kitDeTeste, 0757, where.installedControl},
+        {"copied, the build's orvek-sc not executable", kitDeTeste, 0644, where.installedControl},
         {"a folder that only starts like the prefix", "/usr/local2/Orvek_Update.exe", 0755, where.buildControl},
         {"a path that leaves the prefix by ..", "/usr/local/lib/../../../tmp/Orvek_Update.exe", 0755,
          where.buildControl},
