@@ -11,11 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "foundation/enviar_email.h"
 #include "platform/network_state.h"
 #include "platform/service_registry.h"
 #include "testing/api_test_double.h"
 #include "testing/chave_assinatura_teste.h"
 #include "testing/failing_file_operations.h"
+#include "testing/fake_mail_transport.h"
 #include "testing/programa_com_versao.h"
 #include "testing/scoped_orvek_root.h"
 #include "testing/scoped_stand_in_service.h"
@@ -71,9 +73,12 @@ protected:
             tmpdirAnterior = t;
         ::setenv("TMPDIR", temporaria.c_str(), 1);
         fabricaAnterior = TAtualizadorVersao::DefinirFabricaJanela([] { return std::make_unique<TJanelaProgressoFalsa>(); });
+        mailAnterior = TEnviarEmail::DefinirTransportePadrao(mail);
     }
     void TearDown() override
     {
+        if (mailAnterior)
+            TEnviarEmail::DefinirTransportePadrao(mailAnterior);
         TAtualizadorVersao::DefinirFabricaJanela(fabricaAnterior);
         if (tmpdirAnterior.empty())
             ::unsetenv("TMPDIR");
@@ -90,10 +95,20 @@ protected:
                                                             {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}}))});
         api.serveFile("kit/Orvek_Update.zip", pArquivo);
     }
+    // One self-update; falhou tells whether it reported a failure.
     bool Atualizar(const std::string& pServico = "")
     {
+        falhou = true;
         return TAtualizadorVersao::AtualizarVersao(programa.string(), "OrvekUpdateService", pServico,
-                                                   "Orvek_Update.zip", false);
+                                                   "Orvek_Update.zip", false, &falhou);
+    }
+    // The text of every log mail sent so far, joined.
+    std::string Mails() const
+    {
+        std::string todos;
+        for (const auto& m : mail->sent)
+            todos += m.message.htmlBody + "\n";
+        return todos;
     }
     // The kit folder without the log tree.
     std::map<std::string, std::string> Kit() const
@@ -115,18 +130,24 @@ protected:
     fs::path kit, programa, temporaria;
     std::string tmpdirAnterior;
     TAtualizadorVersao::TFabricaJanela fabricaAnterior;
+    std::shared_ptr<orvek::testing::FakeMailTransport> mail = std::make_shared<orvek::testing::FakeMailTransport>();
+    std::shared_ptr<orvek::platform::MailTransport> mailAnterior;
+    bool falhou = false;
     const std::string programaAtual = orvek::testing::programaComVersao("Orvek_Update", "3.0.0.1");
-    const std::string novo = zipOf({{"Orvek_Update.exe", "programa novo"},
-                                    {"OrvekUpdateConfigurador.exe", "config novo"},
-                                    {"docs/leia.txt", "texto novo"}});
+    // The listed version's updater, as the published archive carries it.
+    const std::string programaNovo = orvek::testing::programaComVersao("Orvek_Update", "3.0.0.2");
+    const std::string novo = zipOfBytes({{"Orvek_Update.exe", programaNovo},
+                                         {"OrvekUpdateConfigurador.exe", "config novo"},
+                                         {"docs/leia.txt", "texto novo"}});
 };
 
 TEST_F(AtualizadorVersaoTest, SwapsTheKitKeepsBackupsAndStartsTheRestartScript)
 {
     Publicar(novo);
     ASSERT_TRUE(Atualizar()) << Logs();
+    EXPECT_FALSE(falhou);
     const auto depois = Kit();
-    EXPECT_EQ(depois.at("Orvek_Update.exe"), "programa novo");
+    EXPECT_EQ(depois.at("Orvek_Update.exe"), programaNovo);
     EXPECT_EQ(depois.at("Orvek_Update.old"), programaAtual);
     EXPECT_EQ(depois.at("OrvekUpdateConfigurador.exe"), "config novo");
     EXPECT_EQ(depois.at("OrvekUpdateConfigurador.old"), "config antigo");
@@ -135,6 +156,7 @@ TEST_F(AtualizadorVersaoTest, SwapsTheKitKeepsBackupsAndStartsTheRestartScript)
     // The older backup made way; no staged or journal file is left behind.
     for (const auto& [nome, texto] : depois)
         EXPECT_TRUE(nome.find(".novo") == std::string::npos && nome.find("diario") == std::string::npos) << nome;
+    EXPECT_FALSE(fs::exists(kit / TAtualizadorVersao::kPastaConteudo));   // nor the unpack folder
     EXPECT_TRUE(fs::is_empty(temporaria));   // the private download folder is gone
     EXPECT_TRUE(Logs().empty()) << Logs();
 }
@@ -150,31 +172,42 @@ TEST_F(AtualizadorVersaoTest, TheRestartScriptIsThreeShellLinesWithThePathQuoted
 TEST_F(AtualizadorVersaoTest, NoUpdateLeavesTheKitAndAsksForNoDownload)
 {
     const auto antes = Kit();
-    Publicar(novo, "3.0.0.1");   // the running version itself
+    Publicar(novo, " 3.0.0.01 ");   // the running version itself
     EXPECT_FALSE(Atualizar());
+    EXPECT_FALSE(falhou);
     auto esperado = antes;
     esperado.erase("Atualiza.bat");   // an older restart script is always removed
     EXPECT_TRUE(MesmoKit(Kit(), esperado));
     EXPECT_TRUE(api.requestsTo("/ftp/kit/Orvek_Update.zip").empty());
 }
 
-TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWas)
+TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWasAndIsMailed)
 {
     orvek::testing::ChaveAssinaturaTeste chave;
+    std::string mentiroso = zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"leia.txt", std::string(4000, 'x')}});
+    ASSERT_TRUE(orvek::testing::declareEntrySize(mentiroso, "leia.txt", 40));
     struct Caso {
         const char* nome;
         std::string arquivo;
-        const char* log;   // "" when nothing is to be logged
+        const char* log;
         bool assinado = false;
         bool falhaTroca = false;
     };
     const Caso casos[] = {
         {"not an archive", "isto não é um zip", "[AtualizarVersao][Erro]: "},
         {"cut archive", novo.substr(0, novo.size() / 2), "[AtualizarVersao][Erro]: "},
-        {"entry leaving the folder", zipOfBytes({{"Orvek_Update.exe", "y"}, {"../../fora.exe", "x"}}),
+        {"entry leaving the folder", zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"../../fora.exe", "x"}}),
          "[AtualizarVersao][Erro]: "},
         {"absolute entry", zipOfBytes({{"/etc/fora.exe", "x"}}), "[AtualizarVersao][Erro]: "},
+        {"symbolic link", orvek::testing::zipWithLink({{"Orvek_Update.exe", programaNovo}}, "link.dll", "/etc/passwd"),
+         "[AtualizarVersao][Erro]: "},
+        {"lying size", mentiroso, "[AtualizarVersao][Erro]: "},
         {"empty archive", std::string("PK\x05\x06") + std::string(18, '\0'), "não contém arquivos"},
+        {"entry over the unpack folder",
+         zipOfBytes({{"Orvek_Update.exe", programaNovo}, {".ATUALIZA.conteudo/x.dll", "x"}}),
+         "um nome da própria atualização"},
+        {"entry over the journal", zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"Atualiza.diario", "x"}}),
+         "um nome da própria atualização"},
         {"bad signature", novo, "[AtualizarVersao][Erro]: ", true},
         {"swap fails at the last file", novo, "[AtualizarVersao][Erro]: ", false, true},
     };
@@ -182,6 +215,7 @@ TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWas)
         SCOPED_TRACE(caso.nome);
         root.writeFile(std::string(kKit) + "Atualiza.bat", "script de antes");
         fs::remove_all(kit / "LogOrvek_Update");
+        mail->sent.clear();
         const auto antes = Kit();
         Publicar(caso.arquivo);
         if (caso.assinado) {
@@ -191,28 +225,105 @@ TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWas)
         }
         {
             orvek::testing::FailingFileOperations falhas;
-            if (caso.falhaTroca)
-                falhas.failOn(orvek::testing::FailingFileOperations::Op::kReplace, "leia.txt");
+            if (caso.falhaTroca)   // moving the staged docs/leia.txt onto its target
+                falhas.failOn(orvek::testing::FailingFileOperations::Op::kMove, "/docs/.leia.txt.");
             EXPECT_FALSE(Atualizar());
         }
         root.setDeploy("Seguranca", "ChavePublica", "");
+        EXPECT_TRUE(falhou);
         auto esperado = antes;
         esperado.erase("Atualiza.bat");
         EXPECT_TRUE(MesmoKit(Kit(), esperado));
+        EXPECT_FALSE(fs::exists(kit / TAtualizadorVersao::kPastaConteudo));
         EXPECT_NE(Logs().find(caso.log), std::string::npos) << Logs();
+        EXPECT_NE(Mails().find("[AtualizarVersao][Erro]: "), std::string::npos) << Mails();
         EXPECT_TRUE(fs::is_empty(temporaria));
     }
 }
 
-TEST_F(AtualizadorVersaoTest, AFailedDownloadIsShownAndChangesNothing)
+TEST_F(AtualizadorVersaoTest, AFailedDownloadIsShownMailedAndChangesNothing)
 {
     const auto antes = Kit();
-    Publicar(novo);
-    api.script("/ftp/kit/Orvek_Update.zip", {ScriptedResponse::error(500, "Erro", "falhou")});
+    for (const int status : {404, 500}) {
+        SCOPED_TRACE(status);
+        mail->sent.clear();
+        Publicar(novo);
+        api.script("/ftp/kit/Orvek_Update.zip", {ScriptedResponse::error(status, "Erro", "falhou")});
+        EXPECT_FALSE(Atualizar());
+        EXPECT_TRUE(falhou);
+        auto esperado = antes;
+        esperado.erase("Atualiza.bat");
+        EXPECT_TRUE(MesmoKit(Kit(), esperado));
+        EXPECT_NE(Mails().find("[AtualizarVersao][Erro]: não foi possível baixar a atualização Orvek_Update.zip: "),
+                  std::string::npos)
+            << Mails();
+        EXPECT_NE(Mails().find(std::to_string(status)), std::string::npos) << Mails();
+    }
+}
+
+TEST_F(AtualizadorVersaoTest, AnArchiveWithoutTheListedUpdaterIsRefusedOnceAndNotFetchedAgain)
+{
+    struct Caso {
+        const char* nome;
+        std::string arquivo;
+        const char* listada;
+        const char* traz;   // what the refusal says the archive carries
+    };
+    const Caso casos[] = {
+        {"the old updater still", zipOfBytes({{"Orvek_Update.exe", programaAtual}, {"a.txt", "a"}}), "3.0.0.2",
+         "Orvek_Update.exe na versão 3.0.0.1, não na versão listada 3.0.0.2"},
+        {"another newer updater", zipOfBytes({{"ORVEK_UPDATE.EXE", programaNovo}}), "3.0.0.3",
+         "na versão 3.0.0.2, não na versão listada 3.0.0.3"},
+        {"no updater", zipOfBytes({{"a.txt", "a"}}), "3.0.0.2", "Orvek_Update.exe sem versão"},
+        {"an updater in a sub-folder only", zipOfBytes({{"bin/Orvek_Update.exe", programaNovo}}), "3.0.0.2",
+         "sem versão"},
+        {"an updater without version", zipOfBytes({{"Orvek_Update.exe", "programa sem recurso"}}), "3.0.0.2",
+         "sem versão"},
+        {"a listed version that is no version", zipOfBytes({{"Orvek_Update.exe", programaNovo}}), "versão 2",
+         "não na versão listada versão 2"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        fs::remove(kit / TAtualizadorVersao::kVersaoRecusada);
+        mail->sent.clear();
+        const auto antes = Kit();
+        Publicar(caso.arquivo, caso.listada);
+        EXPECT_FALSE(Atualizar());
+        EXPECT_TRUE(falhou);
+        auto esperado = antes;
+        esperado.erase("Atualiza.bat");
+        esperado[TAtualizadorVersao::kVersaoRecusada] = std::string(caso.listada) + "\n";
+        EXPECT_TRUE(MesmoKit(Kit(), esperado));
+        EXPECT_NE(Mails().find(caso.traz), std::string::npos) << Mails();
+        EXPECT_NE(Mails().find("não será baixada de novo"), std::string::npos) << Mails();
+
+        // The next runs ask again, but fetch, stop and log nothing for that version.
+        const size_t baixados = api.requestsTo("/ftp/kit/Orvek_Update.zip").size();
+        mail->sent.clear();
+        Publicar(caso.arquivo, caso.listada);
+        EXPECT_FALSE(Atualizar());
+        EXPECT_FALSE(falhou);
+        EXPECT_EQ(api.requestsTo("/ftp/kit/Orvek_Update.zip").size(), baixados);
+        EXPECT_TRUE(mail->sent.empty()) << Mails();
+    }
+    // A version listed later is fetched, and its right archive installs.
+    Publicar(zipOfBytes({{"Orvek_Update.exe", orvek::testing::programaComVersao("Orvek_Update", "3.0.0.4")}}),
+             "3.0.0.4");
+    ASSERT_TRUE(Atualizar()) << Logs();
+    EXPECT_FALSE(fs::exists(kit / TAtualizadorVersao::kVersaoRecusada));
+}
+
+TEST_F(AtualizadorVersaoTest, ATrailingBlankInTheListedVersionEndsAfterOneUpdate)
+{
+    Publicar(novo, "3.0.0.2 ");
+    ASSERT_TRUE(Atualizar()) << Logs();
+    EXPECT_EQ(readFile(programa), programaNovo);
+    // The restarted updater is 3.0.0.2 and gets the same answer: no update.
+    const size_t baixados = api.requestsTo("/ftp/kit/Orvek_Update.zip").size();
+    Publicar(novo, "3.0.0.2 ");
     EXPECT_FALSE(Atualizar());
-    auto esperado = antes;
-    esperado.erase("Atualiza.bat");
-    EXPECT_TRUE(MesmoKit(Kit(), esperado));
+    EXPECT_FALSE(falhou);
+    EXPECT_EQ(api.requestsTo("/ftp/kit/Orvek_Update.zip").size(), baixados);
 }
 
 TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAgain)
@@ -226,7 +337,7 @@ TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAg
     const int pidAntes = servico.pid();
     const std::string programaServico = orvek::testing::ScopedStandInService::programBytes();
     // The archive carries the service's program too (the same program, so it runs).
-    Publicar(zipOfBytes({{"Orvek_Update.exe", "programa novo"}, {"OrvekUpdateService.exe", programaServico}}));
+    Publicar(zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"OrvekUpdateService.exe", programaServico}}));
     ASSERT_TRUE(Atualizar("OrvekSistemasUpdateService")) << Logs();
     EXPECT_EQ(orvek::platform::ServiceRegistry::queryState("OrvekSistemasUpdateService"),
               orvek::platform::ServiceState::kRunning);
