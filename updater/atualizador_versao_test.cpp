@@ -4,16 +4,20 @@
 #include "updater/atualizador_versao.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
 #include "foundation/enviar_email.h"
 #include "platform/network_state.h"
+#include "platform/process_launcher.h"
 #include "platform/service_registry.h"
+#include "platform/win_path.h"
 #include "testing/api_test_double.h"
 #include "testing/chave_assinatura_teste.h"
 #include "testing/failing_file_operations.h"
@@ -66,8 +70,9 @@ protected:
         root.writeFile(std::string(kKit) + "OrvekUpdateConfigurador.exe", "config antigo");
         root.writeFile(std::string(kKit) + "Orvek_Update.old", "backup de antes");
         root.writeFile(std::string(kKit) + "Atualiza.bat", "script de antes");
-        // The private download folder goes into this test's own temporary folder.
-        temporaria = root.root() / "tmp";
+        // The private download folder goes into this test's own temporary
+        // folder, outside ORVEK_ROOT as the system's is.
+        temporaria = root.root().string() + "-tmp";
         fs::create_directories(temporaria);
         if (const char* t = ::getenv("TMPDIR"))
             tmpdirAnterior = t;
@@ -84,6 +89,8 @@ protected:
             ::unsetenv("TMPDIR");
         else
             ::setenv("TMPDIR", tmpdirAnterior.c_str(), 1);
+        std::error_code ec;
+        fs::remove_all(temporaria, ec);
     }
 
     void Publicar(const std::string& pArquivo, const std::string& pVersao = "3.0.0.2")
@@ -324,6 +331,109 @@ TEST_F(AtualizadorVersaoTest, ATrailingBlankInTheListedVersionEndsAfterOneUpdate
     EXPECT_FALSE(Atualizar());
     EXPECT_FALSE(falhou);
     EXPECT_EQ(api.requestsTo("/ftp/kit/Orvek_Update.zip").size(), baixados);
+}
+
+// Run by the test below in a process of its own, inside the parent's
+// ORVEK_ROOT and TMPDIR: the self-update with no service, killed (SIGKILL)
+// just before the file operation on the kit folder numbered
+// ORVEK_TESTE_MORRER_NO_PASSO (0 = the first): the unpack, the staging, the
+// journal's writes, the renames, the clean-up.
+TEST(AtualizadorVersaoMorto, DISABLED_Filho)
+{
+    const char* alvo = ::getenv("ORVEK_TESTE_MORRER_NO_PASSO");
+    if (!alvo)
+        GTEST_SKIP() << "run by KilledAtAnyStepTheNextRunLeavesTheKitAllOldOrAllNewWithItsBackups";
+    const fs::path kit = *orvek::platform::toNativePath(kKit);
+    orvek::testing::FailingFileOperations operacoes;
+    int feitos = 0;
+    operacoes.beforeEachCall([&, n = std::atoi(alvo)](int, orvek::testing::FailingFileOperations::Op, const fs::path& p) {
+        const fs::path relativo = p.lexically_relative(kit);
+        const bool doKit = !relativo.empty() && *relativo.begin() != ".." && *relativo.begin() != "LogOrvek_Update";
+        if (doKit && feitos++ == n)
+            ::raise(SIGKILL);
+    });
+    TAtualizadorVersao::DefinirFabricaJanela([] { return std::make_unique<TJanelaProgressoFalsa>(); });
+    EXPECT_TRUE(TAtualizadorVersao::AtualizarVersao((kit / "Orvek_Update.exe").string(), "OrvekUpdateService", "",
+                                                    "Orvek_Update.zip", false));
+}
+
+TEST_F(AtualizadorVersaoTest, KilledAtAnyStepTheNextRunLeavesTheKitAllOldOrAllNewWithItsBackups)
+{
+    // Listed by the double's scenario, so every run (the killed one, the next
+    // ones) gets the same answer until the updater is 3.0.0.2.
+    orvek::testing::ApiScenario cenario = orvek::testing::ApiScenario::exampleDeploy();
+    cenario.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"},
+                                           {"Versao", "3.0.0.2"},
+                                           {"nomeExe", "Orvek_Update.zip"},
+                                           {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}});
+    cenario.arquivos["kit/Orvek_Update.zip"] = novo;
+    api.setScenario(cenario);
+    auto semScript = [](std::map<std::string, std::string> pKit) {
+        pKit.erase("Atualiza.bat");
+        return pKit;
+    };
+    const auto inicial = Kit();
+    auto montar = [&] {
+        for (const auto& e : fs::directory_iterator(kit))
+            if (e.path().filename() != "Orvek_Deploy.ini" && e.path().filename() != "LogOrvek_Update")
+                fs::remove_all(e.path());
+        for (const auto& [nome, texto] : inicial)
+            root.writeFile(std::string(kKit) + nome, texto);
+    };
+    ASSERT_TRUE(Atualizar()) << Logs();
+    const auto antes = semScript(inicial), depois = semScript(Kit());
+    // A hidden name anywhere in the kit: a staged, set-aside or unpacked copy left behind.
+    auto oculto = [&]() -> std::string {
+        for (const auto& e : fs::recursive_directory_iterator(kit))
+            if (e.path().filename().string().front() == '.')
+                return fs::relative(e.path(), kit).string();
+        return "";
+    };
+
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    bool terminou = false;
+    int mortes = 0, velhos = 0;
+    for (int passo = 0; passo < 200 && !terminou; ++passo) {
+        SCOPED_TRACE("killed before file operation " + std::to_string(passo) + " on the kit");
+        montar();
+        ::setenv("ORVEK_TESTE_MORRER_NO_PASSO", std::to_string(passo).c_str(), 1);
+        auto fim = orvek::platform::runAndWaitFor({self, "--gtest_also_run_disabled_tests",
+                                                   "--gtest_filter=AtualizadorVersaoMorto.DISABLED_Filho"},
+                                                  std::chrono::seconds(60));
+        ::unsetenv("ORVEK_TESTE_MORRER_NO_PASSO");
+        ASSERT_TRUE(fim.ok()) << fim.status();
+        ASSERT_TRUE(*fim == 0 || *fim == 128 + SIGKILL) << *fim;
+        terminou = *fim == 0;
+        mortes += terminou ? 0 : 1;
+
+        // At the kill no file the kit ran on is lost: each is still there,
+        // under some name (the older backup goes once the swap is done).
+        std::multiset<std::string> conteudos;
+        for (const auto& [nome, texto] : filesBelow(kit))
+            conteudos.insert(texto);
+        EXPECT_EQ(conteudos.count(programaAtual), 1u);
+        EXPECT_EQ(conteudos.count("config antigo"), 1u);
+
+        // The next run first puts the interrupted one right: all old or all
+        // new, each new file with its backup, nothing hidden left.
+        EXPECT_EQ(TAtualizadorVersao::RecuperarTrocaInterrompida(kit.string()), "");
+        const auto agora = semScript(Kit());
+        if (agora == antes)
+            ++velhos;
+        else
+            EXPECT_TRUE(MesmoKit(agora, depois)) << "neither all old nor all new";
+        EXPECT_EQ(oculto(), "");
+        EXPECT_FALSE(fs::exists(kit / TAtualizadorVersao::kDiario));
+        // And then updates what the rollback undid, once.
+        EXPECT_EQ(Atualizar(), agora == antes) << Logs();
+        EXPECT_FALSE(falhou) << Logs();
+        EXPECT_TRUE(MesmoKit(semScript(Kit()), depois));
+        EXPECT_EQ(oculto(), "");
+    }
+    EXPECT_TRUE(terminou) << "the self-update never ran to its end";
+    EXPECT_GT(mortes, 20);
+    EXPECT_GT(velhos, 0);
+    EXPECT_LT(velhos, mortes);   // killed after the journal's "feito", it is finished, not undone
 }
 
 TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAgain)
