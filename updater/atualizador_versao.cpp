@@ -58,14 +58,13 @@ struct TApagarAoFim {
     ~TApagarAoFim() { (void)orvek::platform::fileOperations().removeTree(Pasta); }
 };
 
-// A top-level name of the archive that the self-update itself uses in the kit folder.
+// A top-level name of the archive that the self-update's own swap uses in
+// the kit folder: its unpack folder, its journal and the journal's other names.
 bool NomeReservado(const fs::path& pNome)
 {
-    for (const char* nome : {TAtualizadorVersao::kPastaConteudo, TAtualizadorVersao::kDiario,
-                             TAtualizadorVersao::kVersaoRecusada, TAtualizadorVersao::kScriptReinicio})
-        if (orvek::platform::equalsIgnoringCase(pNome.string(), nome))
-            return true;
-    return false;
+    const std::string nome = orvek::platform::asciiLower(pNome.string());
+    return nome == orvek::platform::asciiLower(TAtualizadorVersao::kPastaConteudo) ||
+           nome.rfind(orvek::platform::asciiLower(TAtualizadorVersao::kDiario), 0) == 0;
 }
 
 // The file version of the program pNome (any letter case, at the top of the

@@ -213,7 +213,7 @@ TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWasAndIsMailed)
         {"entry over the unpack folder",
          zipOfBytes({{"Orvek_Update.exe", programaNovo}, {".ATUALIZA.conteudo/x.dll", "x"}}),
          "um nome da própria atualização"},
-        {"entry over the journal", zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"Atualiza.diario", "x"}}),
+        {"entry over the journal", zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"ATUALIZA.DIARIO.gravando", "x"}}),
          "um nome da própria atualização"},
         {"bad signature", novo, "[AtualizarVersao][Erro]: ", true},
         {"swap fails at the last file", novo, "[AtualizarVersao][Erro]: ", false, true},
