@@ -82,9 +82,11 @@ inline std::string zipWithLink(std::vector<std::pair<std::string, std::string>> 
     return zipOfBytes(pEntradas, linkName);
 }
 
-// Rewrites the uncompressed size that the local and central headers of entry
-// `name` declare (a lying archive). False unless both headers were found.
-inline bool declareEntrySize(std::string& zip, const std::string& name, std::uint32_t size)
+// Rewrites the 32-bit field at `localAt` of the local header and at
+// `centralAt` of the central header of entry `name` (a damaged or lying
+// archive). False unless both headers were found.
+inline bool patchEntryHeaders(std::string& zip, const std::string& name, std::size_t localAt, std::size_t centralAt,
+                              std::uint32_t value)
 {
     int patched = 0;
     for (std::size_t at = zip.find("PK"); at != std::string::npos; at = zip.find("PK", at + 2)) {
@@ -92,13 +94,19 @@ inline bool declareEntrySize(std::string& zip, const std::string& name, std::uin
         const bool central = zip.compare(at, 4, "PK\x01\x02") == 0;
         const std::size_t nameAt = at + (local ? 30 : 46);
         if ((local || central) && zip.compare(nameAt, name.size(), name) == 0) {
-            const std::size_t field = at + (local ? 22 : 24);
+            const std::size_t field = at + (local ? localAt : centralAt);
             for (int i = 0; i < 4; ++i)
-                zip[field + std::size_t(i)] = static_cast<char>((size >> (8 * i)) & 0xFF);
+                zip[field + std::size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
             ++patched;
         }
     }
     return patched == 2;
+}
+
+// Rewrites the uncompressed size that the headers of entry `name` declare.
+inline bool declareEntrySize(std::string& zip, const std::string& name, std::uint32_t size)
+{
+    return patchEntryHeaders(zip, name, 22, 24, size);
 }
 
 } // namespace orvek::testing

@@ -15,11 +15,11 @@
 
 #include "foundation/enviar_email.h"
 #include "platform/network_state.h"
-#include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 #include "platform/win_path.h"
 #include "testing/api_test_double.h"
 #include "testing/chave_assinatura_teste.h"
+#include "testing/child_test.h"
 #include "testing/failing_file_operations.h"
 #include "testing/fake_mail_transport.h"
 #include "testing/programa_com_versao.h"
@@ -248,7 +248,7 @@ TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWasAndIsMailed)
     }
 }
 
-TEST_F(AtualizadorVersaoTest, AFailedDownloadIsShownMailedAndChangesNothing)
+TEST_F(AtualizadorVersaoTest, AFailedDownloadIsMailedAndChangesNothingACancelledOneIsNoFailure)
 {
     const auto antes = Kit();
     for (const int status : {404, 500}) {
@@ -266,6 +266,20 @@ TEST_F(AtualizadorVersaoTest, AFailedDownloadIsShownMailedAndChangesNothing)
             << Mails();
         EXPECT_NE(Mails().find(std::to_string(status)), std::string::npos) << Mails();
     }
+    // A download cancelled from the form is asked for: no failure, no mail.
+    mail->sent.clear();
+    TAtualizadorVersao::DefinirFabricaJanela([] {
+        auto janela = std::make_unique<TJanelaProgressoFalsa>();
+        janela->CancelarAposStatus = 0;
+        return janela;
+    });
+    Publicar(novo);
+    EXPECT_FALSE(Atualizar());
+    EXPECT_FALSE(falhou);
+    EXPECT_TRUE(mail->sent.empty()) << Mails();
+    auto esperado = antes;
+    esperado.erase("Atualiza.bat");
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
 }
 
 TEST_F(AtualizadorVersaoTest, AnArchiveWithoutTheListedUpdaterIsRefusedOnceAndNotFetchedAgain)
@@ -390,17 +404,13 @@ TEST_F(AtualizadorVersaoTest, KilledAtAnyStepTheNextRunLeavesTheKitAllOldOrAllNe
         return "";
     };
 
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     bool terminou = false;
     int mortes = 0, velhos = 0;
     for (int passo = 0; passo < 200 && !terminou; ++passo) {
         SCOPED_TRACE("killed before file operation " + std::to_string(passo) + " on the kit");
         montar();
-        ::setenv("ORVEK_TESTE_MORRER_NO_PASSO", std::to_string(passo).c_str(), 1);
-        auto fim = orvek::platform::runAndWaitFor({self, "--gtest_also_run_disabled_tests",
-                                                   "--gtest_filter=AtualizadorVersaoMorto.DISABLED_Filho"},
-                                                  std::chrono::seconds(60));
-        ::unsetenv("ORVEK_TESTE_MORRER_NO_PASSO");
+        auto fim = orvek::testing::runChildTest("AtualizadorVersaoMorto.DISABLED_Filho", "ORVEK_TESTE_MORRER_NO_PASSO",
+                                                std::to_string(passo));
         ASSERT_TRUE(fim.ok()) << fim.status();
         ASSERT_TRUE(*fim == 0 || *fim == 128 + SIGKILL) << *fim;
         terminou = *fim == 0;

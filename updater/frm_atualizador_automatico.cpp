@@ -134,6 +134,8 @@ bool TFrmAtualizadorAutomatico::BaixarAtualizacao()
         FErro = "erro desconhecido";
     }
     FJanela.Mensagem("Não foi possível baixar a atualização: " + FErro);
+    if (FCancelado)
+        FErro.clear();   // asked for, not a fault
     return false;
 }
 
