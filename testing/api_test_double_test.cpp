@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/http_request.h"
 #include "testing/scoped_orvek_root.h"
@@ -29,6 +30,19 @@ long Post(const ApiTestDouble& d, const std::string& path, const json& body,
     auto r = orvek::platform::httpPost(p);
     EXPECT_TRUE(r.ok()) << r.status();
     return r ? r->status : 0;
+}
+
+TEST(ApiTestDoubleTest, APortThatIsTakenIsRefusedNotShared)
+{
+    const ApiTestDouble primeiro;
+    ApiTestDouble::Options options;
+    options.port = primeiro.port();
+    try {
+        const ApiTestDouble segundo(ApiScenario::exampleDeploy(), options);
+        ADD_FAILURE() << "a second double listened on the port of the first";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(std::to_string(primeiro.port())), std::string::npos) << e.what();
+    }
 }
 
 TEST(ApiTestDoubleTest, FlagsRequestsThatDoNotMatchTheContract)
@@ -72,6 +86,38 @@ TEST(ApiTestDoubleTest, FlagsRequestsThatDoNotMatchTheContract)
     }
     ApiTestDouble d;
     EXPECT_EQ(Post(d, "/up/LoginService/Login", login), 200);
+    EXPECT_TRUE(d.takeFailures().empty());
+}
+
+TEST(ApiTestDoubleTest, TheVersionQueryIsOpenWithoutABearerAndRefusesAWrongOne)
+{
+    ApiScenario s = ApiScenario::exampleDeploy();
+    s.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"}, {"Versao", "3.0.0.2"}}});
+    ApiTestDouble d(s);
+    const json versao = {{"Projeto", "Orvek_Update13"}, {"Revisao", "3.0.0.1"}, {"data", ""}};
+    const json dados = {{"CNPJ", "1"}, {"Sistema", "PDVORVEK"}, {"Versao", "1"}, {"DataLancamento", "2026-01-02T00:00:00"}};
+    using Cabecalhos = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        const char* path;
+        json body;
+        Cabecalhos headers;
+        long status;
+    } cases[] = {
+        {"the self-update's query, no header", "/up/VersaoSistema/Versao", versao, {}, 200},
+        {"the hand-over's query, its token", "/up/VersaoSistema/Versao", versao,
+         {{"Authorization", "Bearer " + s.tokenVersao}}, 200},
+        {"a wrong token", "/up/VersaoSistema/Versao", versao, {{"Authorization", "Bearer outro"}}, 401},
+        {"another operation, no header", "/api/VersaoSistema/Dados", dados, {}, 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Post(d, c.path, c.body, c.headers), c.status);
+    }
+    httplib::Client c("127.0.0.1", d.port());
+    auto r = c.Post("/up/VersaoSistema/Versao", versao.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(json::parse(r->body)["value"][0]["Versao"], "3.0.0.2") << r->body;
     EXPECT_TRUE(d.takeFailures().empty());
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/process_launcher.h"
 #include "testing/programa_com_versao.h"
+#include "testing/program_output.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace {
@@ -61,7 +62,8 @@ TEST(FrmOrvekUpdateServicoTest, ShowsEachVersionWithoutDots)
         EXPECT_EQ(TfrmOrvekUpdateServico::NumeroSemPontos(versao), texto);
     }
     EXPECT_EQ(TfrmOrvekUpdateServico::TextoDivergencia("3.0.0.1", "", "3.0.0.1", "3.0.0.1"),
-              "Erro na validação de versão:\r\n Update(3001) Config(0) Service(3001) Servico(3001)");
+              "Erro na validação de versão:\r\n Update(3001) Config(0) Service(3001) Servico(3001)\r\n"
+              " Versões: Update 3.0.0.1, Config sem versão, Service 3.0.0.1, Servico 3.0.0.1");
 }
 
 // The real program over a kit folder whose programs carry given versions.
@@ -108,6 +110,29 @@ TEST(OrvekUpdateServicoExeTest, EqualVersionsEndWithoutALogEntryWhateverTheArgum
     EXPECT_TRUE(Logs(root).empty());
 }
 
+TEST(OrvekUpdateServicoExeTest, HelpPrintsTheUsageAndOtherArgumentsAreNotedInTheLog)
+{
+    orvek::testing::ScopedOrvekRoot root;
+    Kit(root, "3.0.0.1", "3.0.0.1", "3.0.0.1");
+    for (const char* ajuda : {"--help", "-h", "/?"}) {
+        SCOPED_TRACE(ajuda);
+        int codigo = -1;
+        const std::string saida = orvek::testing::outputOf({ORVEK_UPDATE_SERVICO_EXE, ajuda}, codigo);
+        EXPECT_EQ(codigo, 0);
+        EXPECT_EQ(saida.rfind("uso: OrvekUpdateServico.exe", 0), 0u) << saida;
+    }
+    EXPECT_TRUE(Logs(root).empty());
+
+    // Still the comparison, and one log line that says what was ignored.
+    EXPECT_EQ(Rodar({"--comparar", std::string(5000, 'x') + "\r\n"}), TfrmOrvekUpdateServico::kVersoesIguais);
+    const auto logs = Logs(root);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("Argumentos ignorados (o programa não recebe argumentos): \"--comparar\" \"xxx"),
+              std::string::npos)
+        << logs[0];
+    EXPECT_LT(logs[0].size(), 2000u) << "a huge argument is cut short";
+}
+
 TEST(OrvekUpdateServicoExeTest, NoProgramAtAllReadsAsFourZerosAndIsNoMismatch)
 {
     orvek::testing::ScopedOrvekRoot root;
@@ -121,14 +146,19 @@ TEST(OrvekUpdateServicoExeTest, AMismatchIsLoggedWithTheFourNumbers)
         const char* nome;
         std::optional<std::string> update, config, service;
         const char* linha;
+        const char* versoes;   // the line of dotted versions after it
     };
     const Caso casos[] = {
         {"configurator missing", "3.0.0.1", std::nullopt, "3.0.0.1",
-         " Update(3001) Config(0) Service(3001) Servico(3001)"},
+         " Update(3001) Config(0) Service(3001) Servico(3001)",
+         " Versões: Update 3.0.0.1, Config sem versão, Service 3.0.0.1, Servico 3.0.0.1"},
+        // Four equal dot-less numbers: only the dotted versions tell them apart.
         {"same dot-less digits", "3.0.1.10", "3.0.1.10", "3.0.11.0",
-         " Update(30110) Config(30110) Service(30110) Servico(30110)"},
+         " Update(30110) Config(30110) Service(30110) Servico(30110)",
+         " Versões: Update 3.0.1.10, Config 3.0.1.10, Service 3.0.11.0, Servico 3.0.11.0"},
         {"service is a cut file", "3.0.0.1", "3.0.0.1", std::nullopt,
-         " Update(3001) Config(3001) Service(0) Servico(0)"},
+         " Update(3001) Config(3001) Service(0) Servico(0)",
+         " Versões: Update 3.0.0.1, Config 3.0.0.1, Service sem versão, Servico sem versão"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -140,7 +170,8 @@ TEST(OrvekUpdateServicoExeTest, AMismatchIsLoggedWithTheFourNumbers)
         EXPECT_EQ(Rodar(), TfrmOrvekUpdateServico::kVersoesDiferentes);
         const auto logs = Logs(root);
         ASSERT_EQ(logs.size(), 1u);
-        EXPECT_NE(logs[0].find(std::string("\r\nErro na validação de versão:\r\n") + caso.linha + "\r\n"),
+        EXPECT_NE(logs[0].find(std::string("\r\nErro na validação de versão:\r\n") + caso.linha + "\r\n" +
+                               caso.versoes + "\r\n"),
                   std::string::npos)
             << logs[0];
     }
