@@ -288,13 +288,10 @@ TEST_F(OrvekUpdateExeTest, ADisplayThatDoesNotAnswerLeavesTheTextFormAndTheRunGo
     ambiente.Definir("QT_QPA_PLATFORM", nullptr);
     ambiente.Definir("WAYLAND_DISPLAY", nullptr);
     ambiente.Definir("XDG_RUNTIME_DIR", root.root().c_str());
-    Publicar("PK\x03\x04 cortado");
 
-    EXPECT_EQ(Rodar(), 0);
+    // The progress form is made before the version query, so every run meets the display.
+    EXPECT_EQ(Rodar(), 0) << Logs();
     EXPECT_TRUE(Migrado());
-    if (orvek::platform::isConnected()) {
-        EXPECT_NE(Logs().find("[AtualizarVersao][Erro]: "), std::string::npos) << Logs();
-    }
 }
 
 } // namespace
