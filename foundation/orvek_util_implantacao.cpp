@@ -20,14 +20,14 @@ std::string Onde(const TConfiguracaoExigida& pExigida)
 // The problems of the file, each naming its section and key once, the file
 // named once, in the first: a malformed file reads as a short list, not as the
 // same path before every key.
-void NomearArquivoUmaVez(std::vector<std::string>& pProblemas, size_t pPrimeiro)
+void NomearArquivoUmaVez(std::vector<std::string>& pProblemas)
 {
     const std::string arquivo = "\"" + orvek::platform::DeploySettings::nativePath().string() + "\": ";
-    for (size_t i = pPrimeiro; i < pProblemas.size(); ++i)
-        if (pProblemas[i].rfind(arquivo, 0) == 0)
-            pProblemas[i].erase(0, arquivo.size());
-    if (pPrimeiro < pProblemas.size())
-        pProblemas[pPrimeiro] = "arquivo de implantação " + arquivo + pProblemas[pPrimeiro];
+    for (std::string& problema : pProblemas)
+        if (problema.rfind(arquivo, 0) == 0)
+            problema.erase(0, arquivo.size());
+    if (!pProblemas.empty())
+        pProblemas.front() = "arquivo de implantação " + arquivo + pProblemas.front();
 }
 
 bool EnderecoHttp(const std::string& pValor)
@@ -65,7 +65,7 @@ std::vector<std::string> VerificarImplantacao(const std::vector<TConfiguracaoExi
                 problemas.push_back(Onde(exigida) + ": arquivo \"" + *valor + "\" não encontrado");
         }
     }
-    NomearArquivoUmaVez(problemas, 0);
+    NomearArquivoUmaVez(problemas);
     for (const std::string& pasta : pPastasGravaveis) {
         const auto nativa = orvek::platform::toNativePath(pasta);
         if (!nativa || !std::filesystem::is_directory(*nativa, ec) || ::access(nativa->c_str(), W_OK | X_OK) != 0)

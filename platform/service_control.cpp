@@ -46,10 +46,10 @@ void reapIfOurs(int pid)
     }
 }
 
-// The environment a service starts with: what the kit needs, nothing of the
-// caller's session.
 } // namespace
 
+// The environment a service starts with: what the kit needs, nothing of the
+// caller's session.
 std::vector<std::string> serviceEnvironment()
 {
     std::vector<std::string> env = {"PATH=" + std::string(kServicePath), "HOME=/"};
