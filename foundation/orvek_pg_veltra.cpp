@@ -10,6 +10,18 @@
 
 namespace {
 
+// A scrambled login value restored; a key that cannot be used (the deployment
+// file unreadable for this user, say) is said as such, never as a bad value.
+std::string Restaurar(const std::string& pServidorIni, const char* pChave)
+{
+    const std::string guardado = TOrvekUtil::LerStringIni(pServidorIni, "PGSQL", pChave, "");
+    auto restaurado = TOrvekUtil::CriptografiaVerificada("D", guardado);
+    if (!restaurado)
+        throw std::runtime_error(std::string(pChave) + " do arquivo (" + pServidorIni +
+                                 ") não pode ser lido: " + restaurado.status().message());
+    return *restaurado;
+}
+
 } // namespace
 
 void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pConnection,
@@ -24,8 +36,8 @@ void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pCo
     const std::string server = LerStringIni(pServidorIni, "PGSQL", "Server", "");
     const std::string port = LerStringIni(pServidorIni, "PGSQL", "Port", "5432");
     const std::string database = LerStringIni(pServidorIni, "PGSQL", "Database", "");
-    const std::string user = TOrvekUtil::Criptografia("D", LerStringIni(pServidorIni, "PGSQL", "User", ""));
-    const std::string password = TOrvekUtil::Criptografia("D", LerStringIni(pServidorIni, "PGSQL", "Password", ""));
+    const std::string user = Restaurar(pServidorIni, "User");
+    const std::string password = Restaurar(pServidorIni, "Password");
 
     const std::string fim = pServidorIni + "), ajuste antes de continuar.";
     if (orvek::platform::trimmed(server).empty())

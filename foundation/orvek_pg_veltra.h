@@ -17,6 +17,7 @@ public:
     //   "Caminho do Servidor.Ini não informado, favor verificar."
     //   "Arquivo <path> não encontrado, favor verificar."
     //   "<Server|Port|Database|User|Pass> inválid<o|a> no arquivo (<path>), ajuste antes de continuar."
+    //   "<User|Password> do arquivo (<path>) não pode ser lido: <why the scrambler key cannot be used>"
     // The file is only read.
     static void CarregaServidorIni(orvek::platform::DatabaseConnection& pConnection, const std::string& pServidorIni);
 };
