@@ -94,6 +94,11 @@ bool FotografarServico(TDMDados& pDM, ISeletorPasta& pSeletor, const fs::path& p
     auto estado = std::make_shared<std::atomic<TStatusServico>>(TStatusServico::mExecutando);
     TDependenciasPainel dep;
     dep.StatusServico = [estado](const std::string&) { return estado->load(); };
+    // A stopped service here is one whose start was refused, with the manager's reason.
+    dep.MotivoFalhaPartida = [](const std::string&) {
+        return std::string("\"/var/lib/orvek/C/ORVEKSISTEMAS/Orvek_Update/Orvek_Deploy.ini\": [ApiAtualizacao] Url "
+                           "não informada");
+    };
     dep.Servico = [](TAcao, const std::string&, const std::string&) { return 0; };
     dep.Esperar = [](int32_t) {};
     dep.VersaoPrograma = kVersao;
