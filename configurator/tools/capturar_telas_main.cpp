@@ -22,6 +22,7 @@
 #include "configurator/frm_mensagens_usuario.h"
 #include "configurator/frm_reg_log.h"
 #include "configurator/localidade_kit.h"
+#include "configurator/traducao_qt.h"
 #include "configurator/mensagem.h"
 #include "configurator/painel_servico.h"
 #include "configurator/seletor_pasta.h"
@@ -237,6 +238,8 @@ int main(int argc, char** argv) {
     setenv("ORVEK_ROOT", raiz.c_str(), 1);
     QApplication app(argc, argv);
     FixarLocalidadeKit();
+    if (const std::string erro = CarregarTraducaoQt(); !erro.empty())
+        std::cerr << erro << "\n";
     bool ok = true;
     {
         const fs::path deploy = *orvek::platform::toNativePath("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");
