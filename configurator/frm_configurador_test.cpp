@@ -188,6 +188,15 @@ TEST_F(FrmConfiguradorTest, AScramblerKeyThatCannotBeReadIsSaidOnceAtStartNotAsA
     ASSERT_FALSE(Textos().empty());
     EXPECT_TRUE(Comeca(Textos()[0], "User do arquivo (" + std::string(kServidorIni) + ") não pode ser lido: "))
         << Textos()[0];
+    // Nothing can be saved without the key, and nothing stored is lost.
+    for (int banco : {0, 1}) {
+        Escolher("grpBancoDados", banco);
+        Digitar("edtCNPJ", "11222333000181");
+        const std::string antes = orvek::testing::readFile(raiz.native(kIni));
+        Clicar("cxBtGravar");
+        EXPECT_EQ(orvek::testing::readFile(raiz.native(kIni)), antes);
+        EXPECT_FALSE(janela->Gravado());
+    }
 }
 
 TEST_F(FrmConfiguradorTest, ATypedIntervalOutsideTheRangeBecomesItsNearestEnd) {

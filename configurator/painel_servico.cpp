@@ -47,6 +47,9 @@ const TLinhaEstado kEstados[] = {
     {TStatusServico::mExecutando, "Executando", "#008000", false, false, false, true},
 };
 
+// The reason below the state's caption, inside the 200-pixel column.
+constexpr int kLarguraMotivo = 180;
+
 // A 200 x 50 button of the column, its 32-pixel glyph beside the caption.
 QPushButton* BotaoColuna(QWidget* pPai, const char* pNome, const char* pTexto, QStyle::StandardPixmap pGlifo)
 {
@@ -139,6 +142,7 @@ void TPainelServico::CriarControles(QWidget& pPainel)
     lbMotivoServico = new QLabel(gpServico);
     lbMotivoServico->setObjectName("lbMotivoServico");
     lbMotivoServico->setWordWrap(true);
+    lbMotivoServico->setFixedWidth(kLarguraMotivo);
     lbMotivoServico->setAlignment(Qt::AlignCenter);
     lbMotivoServico->setStyleSheet("color: #FF0000; font-size: 11px;");
     lbMotivoServico->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -235,6 +239,8 @@ void TPainelServico::AplicarStatus(const TLeitura& pLeitura)
         QString quebravel = motivo;
         quebravel.replace('/', QStringLiteral("/\u200B")).replace('\\', QStringLiteral("\\\u200B"));
         lbMotivoServico->setText(quebravel);
+        // The whole reason, on as many lines as it takes: the window grows for it.
+        lbMotivoServico->setMinimumHeight(motivo.isEmpty() ? 0 : lbMotivoServico->heightForWidth(kLarguraMotivo));
         lbMotivoServico->setVisible(!motivo.isEmpty());
         return;
     }

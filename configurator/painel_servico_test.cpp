@@ -332,6 +332,10 @@ TEST_F(PainelServicoTest, AStoppedServiceShowsWhyItsLastStartFailed)
     EXPECT_EQ(Legenda(), "Pausado");
     EXPECT_EQ(Motivo(), "O serviço terminou ao iniciar: " + motivo);
     EXPECT_EQ(W<QLabel>("lbMotivoServico")->toolTip().toStdString(), "O serviço terminou ao iniciar: " + motivo);
+    // Shown whole: the window makes room for all its lines.
+    auto* rotulo = W<QLabel>("lbMotivoServico");
+    EXPECT_TRUE(QTest::qWaitFor([rotulo] { return rotulo->height() >= rotulo->heightForWidth(rotulo->width()); }, 5000))
+        << rotulo->height() << " < " << rotulo->heightForWidth(rotulo->width());
 
     // Running (the manager keeps an old reason until a start succeeds): no reason.
     {

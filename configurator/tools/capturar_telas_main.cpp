@@ -119,20 +119,22 @@ bool FotografarServico(TDMDados& pDM, ISeletorPasta& pSeletor, const fs::path& p
         std::cerr << "the first state read did not end\n";
         return false;
     }
+    // Stopped comes last: its reason makes the window taller, and it stays so.
     const std::pair<TStatusServico, const char*> estados[] = {
         {TStatusServico::mNaoInstalado, "nao_instalado"},
-        {TStatusServico::mParado, "pausado"},
         {TStatusServico::mErroDesconhecido, "com_erro"},
         {TStatusServico::mExecutando, "executando"},
+        {TStatusServico::mParado, "pausado"},
     };
     bool ok = true;
     for (const auto& [status, nome] : estados) {
         estado->store(status);
         painel->MenuServicoPopup();   // the menu's fresh read
         ok &= Salvar(janela, pSaida / (std::string("configurador_servico_") + nome + ".png"));
+        // The main window as a technician mostly sees it: the service running.
+        if (status == TStatusServico::mExecutando)
+            ok &= Salvar(janela, pSaida / "configurador_principal.png");
     }
-    // The main window as a technician mostly sees it: the service running.
-    ok &= Salvar(janela, pSaida / "configurador_principal.png");
     janela.hide();
     return ok;
 }
