@@ -20,7 +20,8 @@ namespace {
 std::optional<std::string> unreadableReason(const std::filesystem::path& file)
 {
     int error = 0;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a FIFO planted there must not hold the caller.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
     } else {
