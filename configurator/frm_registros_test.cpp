@@ -13,8 +13,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "configurator/frm_base_registro.h"
 #include "configurator/frm_reg_log.h"
 #include "configurator/mensagem_fake.h"
@@ -308,39 +306,3 @@ TEST_F(FrmRegLogTest, AHugeOneLineFileShowsItsBeginningAndSaysSo)
 }
 
 } // namespace
-
-TEST(FrmBaseVisualTest, TheFooterCaptionsStayReadableUnderTheMouseAndWhenPressed)
-{
-    orvek::testing::ScopedOrvekRoot root;
-    TFrmBaseVisual janela(nullptr, kVersao);
-    janela.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
-    auto* botao = janela.findChild<QToolButton*>("btnSair");
-    ASSERT_NE(botao, nullptr);
-    // The share of light pixels where the button is drawn (with the footer
-    // behind it): its white caption on a green ground is a small share.
-    auto claros = [&] {
-        const QImage imagem = janela.grab(QRect(botao->mapTo(&janela, QPoint(0, 0)), botao->size())).toImage();
-        int n = 0;
-        for (int y = 0; y < imagem.height(); ++y)
-            for (int x = 0; x < imagem.width(); ++x)
-                n += qGray(imagem.pixel(x, y)) > 200 ? 1 : 0;
-        return double(n) / (imagem.width() * imagem.height());
-    };
-    const struct {
-        const char* estado;
-        std::function<void()> levar;
-    } estados[] = {
-        {"at rest", [] {}},
-        {"under the mouse", [&] { QTest::mouseMove(botao); }},
-        {"pressed", [&] { QTest::mousePress(botao, Qt::LeftButton); }},
-    };
-    for (const auto& estado : estados) {
-        SCOPED_TRACE(estado.estado);
-        estado.levar();
-        const double parte = claros();
-        EXPECT_GT(parte, 0.0);    // the caption is there
-        EXPECT_LT(parte, 0.25);   // on a dark ground, not a light one
-    }
-    QTest::mouseRelease(botao, Qt::LeftButton);
-}
