@@ -1,13 +1,13 @@
 // Tests of the state registration check and the state-code table: for each of
 // the 27 states, registrations built by its published rule (some worked out
 // below) pass, and the same numbers with a check digit altered fail.
-#include "fiscal_mail_service/inscricao_estadual.h"
+#include "foundation/inscricao_estadual.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "fiscal_mail_service/unidade_federativa.h"
+#include "foundation/unidade_federativa.h"
 
 namespace {
 

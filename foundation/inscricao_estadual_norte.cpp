@@ -1,5 +1,5 @@
 // State registration rules of the North region: AC, AM, AP, PA, RO, RR, TO.
-#include "fiscal_mail_service/inscricao_estadual_regras.h"
+#include "foundation/inscricao_estadual_regras.h"
 
 #include <string>
 
