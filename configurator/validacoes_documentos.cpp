@@ -24,7 +24,7 @@ bool TValidacoesDocumentos::Validar_InscEst(const std::string& pInscricao, const
 
 bool TValidacoesDocumentos::ValidarCNPJ_CPF(const std::string& pDocumento) {
     const bool cpf = pDocumento.size() == 11;
-    if (!(cpf ? CPFValido(pDocumento) : CNPJValido(pDocumento)))
+    if (!TDigitosVerificadores::CNPJouCPF(pDocumento))
         return false;
     // A text that holds the digit run of its kind must also have a shape the
     // pattern accepts (so no stray characters around the number).

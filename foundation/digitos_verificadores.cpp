@@ -62,6 +62,8 @@ bool CNPJ(std::string_view pDocumento)
     return d && DigitoModulo11(*d, 12, 5, 9) == Valor((*d)[12]) && DigitoModulo11(*d, 13, 6, 9) == Valor((*d)[13]);
 }
 
+bool CNPJouCPF(std::string_view pDocumento) { return pDocumento.size() == 11 ? CPF(pDocumento) : CNPJ(pDocumento); }
+
 bool RENAVAM(std::string_view pDocumento)
 {
     const auto d = Caracteres(pDocumento, 11, 0, false);

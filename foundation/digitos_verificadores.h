@@ -21,6 +21,10 @@ bool CPF(std::string_view pDocumento);
 // the special case it always was. Separators as for CPF.
 bool CNPJ(std::string_view pDocumento);
 
+// The customer's document as the kit keeps it: a text of exactly 11
+// characters is judged as a CPF, any other as a CNPJ.
+bool CNPJouCPF(std::string_view pDocumento);
+
 // 11 digits and nothing else, the last the check digit: the first ten times
 // 3,2,9,8,7,6,5,4,3,2, the sum times 10 modulo 11, 10 giving 0.
 bool RENAVAM(std::string_view pDocumento);
