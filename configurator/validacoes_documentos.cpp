@@ -10,15 +10,13 @@ bool TValidacoesDocumentos::CPFValido(const std::string& pDocumento) { return TD
 
 bool TValidacoesDocumentos::CNPJValido(const std::string& pDocumento) { return TDigitosVerificadores::CNPJ(pDocumento); }
 
-bool TValidacoesDocumentos::ValidarRENAVAN(const std::string& pDocumento)
-{
+bool TValidacoesDocumentos::ValidarRENAVAN(const std::string& pDocumento) {
     return TDigitosVerificadores::RENAVAM(pDocumento);
 }
 
 bool TValidacoesDocumentos::Validar_CNH(const std::string& pDocumento) { return TDigitosVerificadores::CNH(pDocumento); }
 
-bool TValidacoesDocumentos::Validar_InscEst(const std::string& pInscricao, const std::string& pUF)
-{
+bool TValidacoesDocumentos::Validar_InscEst(const std::string& pInscricao, const std::string& pUF) {
     return TInscricaoEstadual::Valida(pInscricao, pUF);
 }
 
