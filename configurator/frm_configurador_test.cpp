@@ -186,7 +186,7 @@ TEST_F(FrmConfiguradorTest, AScramblerKeyThatCannotBeReadIsSaidOnceAtStartNotAsA
     mensagens.Caixas.clear();
     Clicar("btnTestarConexao");
     ASSERT_FALSE(Textos().empty());
-    EXPECT_TRUE(Comeca(Textos()[0], "User do arquivo (" + std::string(kServidorIni) + ") não pode ser lido: "))
+    EXPECT_TRUE(Comeca(Textos()[0], "\"" + std::string(kServidorIni) + "\": [PGSQL] User não pode ser restaurado: "))
         << Textos()[0];
     // Nothing can be saved without the key, and nothing stored is lost.
     for (int banco : {0, 1}) {
@@ -282,6 +282,19 @@ TEST_F(FrmConfiguradorTest, SaveWritesTheControlsKeepsWhatTheServiceWroteAndStam
 
     Digitar("edtCNPJ", "52998224725"); // any change asks for a save again
     EXPECT_FALSE(janela.Gravado());
+}
+
+TEST_F(FrmConfiguradorTest, AnAlphanumericCnpjTypedInLowerCaseIsSavedInCapitals) {
+    Ini("[Geral]\r\nOrigem=0\r\nBanco=1\r\n");
+    Abrir();
+    Digitar("edtPathPDV", "");
+    Digitar("edtCNPJ", "12abc34501de35");
+    EXPECT_EQ(Edit("edtCNPJ")->text(), "12ABC34501DE35");
+    Digitar("edtPathVeltra", "C:\\REZ7\\VELTRA");
+    raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=C:\\REZ7\\VELTRA\\SERVER\r\n");
+    Clicar("cxBtGravar");
+    EXPECT_EQ(Textos(), std::vector<std::string>{"Dados gravados com sucesso"});
+    EXPECT_EQ(TOrvekUtil::Criptografia("D", Chave("Geral", "CNPJ")), "12ABC34501DE35");
 }
 
 TEST_F(FrmConfiguradorTest, SaveStopsOnEachFailureWithItsMessage) {

@@ -8,21 +8,23 @@
 #include "platform/win_path.h"
 #include "platform/text_trim.h"
 
-namespace {
-
-// A scrambled login value restored; a key that cannot be used (the deployment
-// file unreadable for this user, say) is said as such, never as a bad value.
-std::string Restaurar(const std::string& pServidorIni, const char* pChave)
+TOrvekPGVeltra::TCredenciais TOrvekPGVeltra::LerCredenciais(const std::string& pServidorIni)
 {
-    const std::string guardado = TOrvekUtil::LerStringIni(pServidorIni, "PGSQL", pChave, "");
-    auto restaurado = TOrvekUtil::CriptografiaVerificada("D", guardado);
-    if (!restaurado)
-        throw std::runtime_error(std::string(pChave) + " do arquivo (" + pServidorIni +
-                                 ") não pode ser lido: " + restaurado.status().message());
-    return *restaurado;
+    std::string erros;
+    auto restaurar = [&](const char* pChave) {
+        auto valor = TOrvekUtil::RestaurarConferido(TOrvekUtil::LerStringIni(pServidorIni, "PGSQL", pChave, ""),
+                                                    TOrvekUtil::TValorRestaurado::vrTexto, pServidorIni, "PGSQL", pChave);
+        if (!valor)
+            erros += (erros.empty() ? "" : "; ") + valor.status().message();
+        return valor.valueOr(std::string());
+    };
+    TCredenciais credenciais;
+    credenciais.User = restaurar("User");
+    credenciais.Password = restaurar("Password");
+    if (!erros.empty())
+        throw std::runtime_error(erros);
+    return credenciais;
 }
-
-} // namespace
 
 void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pConnection,
                                         const std::string& pServidorIni)
@@ -36,8 +38,9 @@ void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pCo
     const std::string server = LerStringIni(pServidorIni, "PGSQL", "Server", "");
     const std::string port = LerStringIni(pServidorIni, "PGSQL", "Port", "5432");
     const std::string database = LerStringIni(pServidorIni, "PGSQL", "Database", "");
-    const std::string user = Restaurar(pServidorIni, "User");
-    const std::string password = Restaurar(pServidorIni, "Password");
+    const TCredenciais credenciais = LerCredenciais(pServidorIni);
+    const std::string& user = credenciais.User;
+    const std::string& password = credenciais.Password;
 
     const std::string fim = pServidorIni + "), ajuste antes de continuar.";
     if (orvek::platform::trimmed(server).empty())

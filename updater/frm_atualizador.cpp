@@ -44,32 +44,36 @@ std::optional<TLinhaComando> TFrmAtualizador::AceitarLinhaComando(const std::vec
     return linha;
 }
 
-void TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma)
+int TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma)
 {
     if (pArgumentos.empty()) {
-        if (AtualizaVersaoAPP(pPrograma))
-            return;   // the restarted updater runs the rest
+        bool falhou = false;
+        if (AtualizaVersaoAPP(pPrograma, &falhou))
+            return kSaidaOk;   // the restarted updater runs the rest
         RemoverServicoAntigo();
         MigrarCaminhosIni();
         InstalaIniciaService();
         InstalaIniciaDLLFila();
-        return;
+        return falhou ? kSaidaFalha : kSaidaOk;
     }
     const auto linha = AceitarLinhaComando(pArgumentos, orvek::platform::dateToStr(orvek::platform::nowDateTime()));
     if (!linha)
-        return;
+        return kSaidaOk;
     TAtualizadorAutomatico atualizador(linha->NomeSistema, linha->VersaoApp, linha->NomeServico, linha->ExeServico);
     (void)atualizador.AtualizarVersao();
+    return kSaidaOk;
 }
 
-bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma)
+bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma, bool* pFalhou)
 {
     try {
         // The service's program name (not its service name) makes its backup.
         return TAtualizadorVersao::AtualizarVersao(pPrograma, "OrvekUpdateService", kServico, "Orvek_Update.zip",
-                                                   false);
+                                                   false, pFalhou);
     } catch (const std::exception& e) {
         LogarComEmail(std::string("[AtualizaVersaoAPP][Erro]: ") + e.what());
+        if (pFalhou)
+            *pFalhou = true;
     }
     return false;
 }
