@@ -1,16 +1,18 @@
 // Model.EmailDLL: see email_dll.h.
 #include "fiscal_mail_service/email_dll.h"
 
-#include <cctype>
+#include <filesystem>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
+#include "fiscal_mail_service/anexo_fila.h"
 #include "foundation/orvek_data_set.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "platform/database_query.h"
 #include "platform/text_trim.h"
+#include "platform/win_path.h"
 
 namespace {
 
@@ -36,30 +38,6 @@ std::vector<std::string> Filhos(orvek::platform::DatabaseConnection& pCon, const
     for (qry->first(); !qry->eof(); qry->next())
         valores.push_back(qry->fieldByName(pColuna).asString());
     return valores;
-}
-
-// Attachments are named by the fiscal library in Windows form. A native
-// path, a relative one or one that climbs out with ".." would let whoever
-// writes the database have any file of this machine mailed out; it is passed
-// over like a file that does not exist.
-bool AnexoAceito(const std::string& pNome)
-{
-    const bool unidade = pNome.size() >= 3 && std::isalpha(static_cast<unsigned char>(pNome[0])) && pNome[1] == ':' &&
-                         pNome[2] == '\\';
-    const bool rede = pNome.rfind("\\\\", 0) == 0;
-    if (!unidade && !rede)
-        return false;
-    std::string parte;
-    for (std::size_t i = 0; i <= pNome.size(); ++i) {
-        if (i == pNome.size() || pNome[i] == '\\' || pNome[i] == '/') {
-            if (orvek::platform::trimmed(parte) == "..")
-                return false;
-            parte.clear();
-        } else {
-            parte += pNome[i];
-        }
-    }
-    return true;
 }
 
 std::string Linhas(const std::vector<std::string>& pLinhas)
@@ -91,10 +69,14 @@ void TEmailDLL::CarregarDestinos()
 
 void TEmailDLL::CarregarAnexos()
 {
+    // Opened here, once, by the rules of AnexoFila; a name refused by them is
+    // passed over like a file that does not exist.
+    const std::filesystem::path banco =
+        orvek::platform::toNativePath(FCon->params().valueOr("Database")).value_or(std::filesystem::path());
     for (const std::string& anexo :
          Filhos(*FCon, "SELECT email_anexo FROM Emails_Anexos WHERE guid_email = :guid", FGUID, "email_anexo"))
-        if (AnexoAceito(anexo))
-            FEnvia->Anexo.push_back(anexo);
+        if (auto aberto = AnexoFila::Abrir(anexo, banco))
+            FEnvia->AnexoAberto.push_back(std::move(*aberto));
 }
 
 void TEmailDLL::CarregarCorpo()

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/no_follow_open.h"
 #include "platform/status.h"
 
 namespace orvek::platform {
@@ -28,6 +29,13 @@ struct MailAccount {
     long timeoutMs = 60000; // connect, and each wait for the server (reply or transfer)
 };
 
+// One attachment: a file opened once by the caller, sent from that descriptor
+// under `fileName`.
+struct MailAttachment {
+    std::string fileName; // UTF-8, as the recipient sees it
+    std::shared_ptr<const OpenedFile> file;
+};
+
 struct MailMessage {
     std::string fromAddress;                    // envelope sender and From
     std::string fromName;                       // display name of From, "" for none
@@ -36,7 +44,7 @@ struct MailMessage {
     std::string replyTo;                        // "" for none
     std::string subject;                        // UTF-8
     std::string htmlBody;                       // UTF-8, sent as text/html
-    std::vector<std::filesystem::path> attachments; // files, sent as attachments by their file name
+    std::vector<MailAttachment> attachments;    // sent in this order
     bool readReceipt = false;                   // Disposition-Notification-To the sender
 };
 

@@ -1,6 +1,7 @@
 // The libcurl SMTP transport behind MailTransport (see mail_transport.h).
 #include <curl/curl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,29 @@ struct SlistDeleter {
 };
 struct MimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+
+// One attachment read from its open descriptor, at the offset curl asks for.
+struct AttachmentReader {
+    int fd = -1;
+    int64_t offset = 0;
+
+    static size_t read(char* buffer, size_t size, size_t items, void* user)
+    {
+        auto& r = *static_cast<AttachmentReader*>(user);
+        const ssize_t n = ::pread(r.fd, buffer, size * items, r.offset);
+        if (n < 0)
+            return CURL_READFUNC_ABORT;
+        r.offset += n;
+        return size_t(n);
+    }
+    static int seek(void* user, curl_off_t offset, int origin)
+    {
+        if (origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        static_cast<AttachmentReader*>(user)->offset = offset;
+        return CURL_SEEKFUNC_OK;
+    }
 };
 
 // What the debug callback sees of the dialogue: the commands sent (only their
@@ -168,11 +192,17 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
     curl_mime_data(body, message.htmlBody.data(), message.htmlBody.size());
     curl_mime_type(body, "text/html; charset=UTF-8");
     curl_mime_encoder(body, "quoted-printable");
-    for (const auto& file : message.attachments) {
+    std::vector<std::unique_ptr<AttachmentReader>> readers;
+    for (const MailAttachment& attachment : message.attachments) {
+        if (!attachment.file)
+            return failure("anexo sem arquivo aberto \"" + attachment.fileName + "\"");
+        readers.push_back(std::make_unique<AttachmentReader>());
+        readers.back()->fd = attachment.file->fd();
         curl_mimepart* part = curl_mime_addpart(mime.get());
-        if (curl_mime_filedata(part, file.c_str()) != CURLE_OK)
-            return failure("anexo ilegível \"" + file.string() + "\"");
-        curl_mime_filename(part, attachmentFileName(file.filename().string()).c_str());
+        if (curl_mime_data_cb(part, attachment.file->file().size, AttachmentReader::read, AttachmentReader::seek,
+                              nullptr, readers.back().get()) != CURLE_OK)
+            return failure("anexo ilegível \"" + attachment.fileName + "\"");
+        curl_mime_filename(part, attachmentFileName(attachment.fileName).c_str());
         curl_mime_type(part, "application/octet-stream");
         curl_mime_encoder(part, "base64");
     }
