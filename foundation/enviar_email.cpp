@@ -150,6 +150,7 @@ void TEnviarEmail::Enviar()
                          : conta.TLS ? orvek::platform::MailSecurity::kStartTls
                                      : orvek::platform::MailSecurity::kNone;
     contaSmtp.timeoutMs = TimeOut;
+    contaSmtp.finalReplyTimeoutMs = TimeOutRespostaFinal;
     using orvek::platform::DeploySettings;
     if (auto ca = DeploySettings::optional("Seguranca", "ArquivoCA")) {
         const auto nativo = orvek::platform::toNativePath(*ca);

@@ -32,6 +32,10 @@ public:
     int32_t Prioridade = 0;                    // carried only
     std::string Assunto;
     int32_t TimeOut = 1950;                    // ms for the connect and each server wait
+    // ms waited for the server's reply after the message's end (the mail
+    // standard's 10 minutes): a server that scans the message answers late,
+    // and a mail given up then would be sent again.
+    int32_t TimeOutRespostaFinal = 600000;
     int32_t EsperaAposEnvio = 150;             // ms waited after each SMTP dialogue (0: none)
     std::string EmailResposta;                 // reply-to address
     std::vector<std::string> EmailDestino;     // recipient addresses, one a line

@@ -151,6 +151,25 @@ TEST_F(EnviarEmailSmtpTest, FailuresGiveTheErrorTextAndNoMessage)
     }
 }
 
+TEST_F(EnviarEmailSmtpTest, TheReplyAfterTheMessageIsAwaitedLongerThanTheCommandsReplies)
+{
+    // The server takes 2 s to confirm a message; every other reply comes at once.
+    SmtpPeer lento(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo", 2.0);
+    auto email = Mensagem(lento, false, false);
+    email->TimeOut = 500;
+    EXPECT_TRUE(email->EnviarEmail()) << email->MensagemEnvio;
+    EXPECT_EQ(lento.messages().size(), 1u);
+
+    // That wait has its own end too.
+    auto impaciente = Mensagem(lento, false, false);
+    impaciente->TimeOut = 500;
+    impaciente->TimeOutRespostaFinal = 1000;
+    EXPECT_FALSE(impaciente->EnviarEmail());
+    EXPECT_NE(impaciente->MensagemEnvio.find("o servidor não confirmou a mensagem em 1000 ms"), std::string::npos)
+        << impaciente->MensagemEnvio;
+
+}
+
 TEST_F(EnviarEmailSmtpTest, UnsafeAddressesAreRefusedBeforeConnecting)
 {
     SmtpPeer peer(SmtpPeer::Mode::kImplicitTls, m_cert, "envio@orvek.test", "segredo");

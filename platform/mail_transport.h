@@ -26,7 +26,11 @@ struct MailAccount {
     std::string password;   // never appears in a message or a step
     MailSecurity security = MailSecurity::kNone;
     std::string caFile;     // native path of a CA bundle trusted besides the system store; "" for none
-    long timeoutMs = 60000; // connect, and each wait for the server (reply or transfer)
+    long timeoutMs = 60000; // connect, and each wait for the server (a reply or the transfer)
+    // The wait for the one reply after the message's end, which a server that
+    // scans the message gives late (RFC 5321 asks for 10 minutes). Giving up
+    // sooner would have the caller send again a mail the server then delivers.
+    long finalReplyTimeoutMs = 600000;
 };
 
 // One attachment: a file opened once by the caller, sent from that descriptor

@@ -3,6 +3,8 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -51,12 +53,27 @@ struct AttachmentReader {
 // What the debug callback sees of the dialogue: the commands sent (only their
 // verbs count, so AUTH data is never kept) and the server's last error reply.
 struct Dialogue {
+    using Clock = std::chrono::steady_clock;
+
     const MailStepObserver* observer = nullptr;
     std::size_t toCount = 0;
     bool hasCc = false;
     std::size_t recipientsSent = 0;
     bool loggedIn = false;
     std::string lastErrorReply;
+
+    // The waits: the short one for every step but the reply after the
+    // message's end, which begins once the server said 354 and the whole
+    // message went out.
+    std::chrono::milliseconds shortWait{0};
+    std::chrono::milliseconds finalWait{0};
+    Clock::time_point lastActivity = Clock::now();
+    bool dataAccepted = false; // 354 received
+    bool messageSent = false;  // every byte of the message went out after it
+    std::string head;          // the message's first bytes, up to its boundary
+    std::string closing;       // "--<boundary>--\r\n", the message's last line
+    std::string tail;          // the last bytes sent
+    std::string gaveUp;        // why the wait was cut, "" while it was not
 };
 
 bool startsWith(const char* data, std::size_t size, const char* prefix)
@@ -71,9 +88,39 @@ void notify(Dialogue& d, MailStep step)
         (*d.observer)(step);
 }
 
+// curl does not say when the message's last byte went out (its upload size
+// is unknown for SMTP): the top-level MIME boundary, read from the message's
+// own header, ends it.
+void noteMessageBytes(Dialogue& d, std::string_view bytes)
+{
+    if (d.closing.empty() && d.head.size() < 65536) {
+        d.head.append(bytes.substr(0, 65536 - d.head.size()));
+        const auto at = d.head.find("boundary=");
+        if (at != std::string::npos) {
+            std::size_t begin = at + 9;
+            const bool quoted = begin < d.head.size() && d.head[begin] == '"';
+            begin += quoted;
+            const auto end = d.head.find_first_of(quoted ? "\"" : "\"\r\n; ", begin);
+            if (end != std::string::npos)
+                d.closing = "--" + d.head.substr(begin, end - begin) + "--\r\n";
+        }
+    }
+    d.tail.append(bytes);
+    if (d.tail.size() > 256)
+        d.tail.erase(0, d.tail.size() - 256);
+    if (!d.closing.empty() && d.tail.size() >= d.closing.size() &&
+        d.tail.compare(d.tail.size() - d.closing.size(), d.closing.size(), d.closing) == 0)
+        d.messageSent = true;
+}
+
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
     auto& d = *static_cast<Dialogue*>(user);
+    d.lastActivity = Dialogue::Clock::now();
+    if (type == CURLINFO_HEADER_IN && startsWith(data, size, "354"))
+        d.dataAccepted = true;
+    if (type == CURLINFO_DATA_OUT && d.dataAccepted)
+        noteMessageBytes(d, std::string_view(data, size));
     if (type == CURLINFO_HEADER_OUT) {
         if (startsWith(data, size, "AUTH") && !d.loggedIn) {
             d.loggedIn = true;
@@ -98,6 +145,22 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
         d.lastErrorReply = printableText(line);
     }
     return 0;
+}
+
+// Called often while curl waits: cuts a silence longer than the wait of the
+// step it falls in.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow)
+{
+    auto& d = *static_cast<Dialogue*>(user);
+    if (d.dataAccepted && uploadTotal > 0 && uploadNow >= uploadTotal)
+        d.messageSent = true;
+    const auto wait = d.messageSent ? d.finalWait : d.shortWait;
+    const auto silence = Dialogue::Clock::now() - d.lastActivity;
+    if (silence <= wait)
+        return 0;
+    d.gaveUp = std::string(d.messageSent ? "o servidor não confirmou a mensagem em " : "o servidor não respondeu em ") +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + " ms";
+    return 1;
 }
 
 std::string serverText(const MailAccount& account)
@@ -213,7 +276,9 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
     dialogue.hasCc = !message.cc.empty();
     char errorText[CURL_ERROR_SIZE] = {0};
     const long timeoutMs = account.timeoutMs > 0 ? account.timeoutMs : 60000;
-    const long timeoutSeconds = (timeoutMs + 999) / 1000;
+    const long finalMs = std::max(timeoutMs, account.finalReplyTimeoutMs);
+    dialogue.shortWait = std::chrono::milliseconds(timeoutMs);
+    dialogue.finalWait = std::chrono::milliseconds(finalMs);
     const std::string url = where;
     const std::string from = "<" + message.fromAddress + ">";
 
@@ -237,9 +302,12 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+    // curl has one reply wait for every command: it is the long one, and the
+    // progress callback holds every other step to the short one.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, (finalMs + 999) / 1000 + 1);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &dialogue);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
@@ -247,7 +315,9 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        std::string cause = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(rc);
+        std::string cause = !dialogue.gaveUp.empty() ? dialogue.gaveUp
+                            : errorText[0] != '\0' ? std::string(errorText)
+                                                   : curl_easy_strerror(rc);
         if (!dialogue.lastErrorReply.empty())
             cause += " (resposta do servidor: \"" + dialogue.lastErrorReply + "\")";
         return failure(cause);

@@ -11,6 +11,8 @@
 #   body.html    the decoded text/html part
 #   attachments/ each attachment under its decoded file name
 # OUT/events holds one line per connection ("connect") and AUTH result.
+# With --final-delay S the reply after the message's end comes S seconds late
+# (the message is saved first).
 import argparse
 import asyncio
 import email
@@ -83,6 +85,9 @@ class Peer:
             elif part.get_content_type() == "text/html":
                 charset = part.get_content_charset() or "utf-8"
                 write("body.html", payload.decode(charset, errors="replace"))
+        if self.final_delay > 0:
+            # A server that scans the message before it answers.
+            await asyncio.sleep(self.final_delay)
         return "250 Message accepted for delivery"
 
 
@@ -101,10 +106,12 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--final-delay", type=float, default=0.0)
     args = parser.parse_args()
 
     peer = Peer(args.out)
     peer.user, peer.password = args.user, args.password
+    peer.final_delay = args.final_delay
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     silent = []
