@@ -20,6 +20,7 @@ import email.header
 import email.policy
 import email.utils
 import os
+import re
 import signal
 import ssl
 import sys
@@ -30,6 +31,8 @@ from aiosmtpd.smtp import SMTP, AuthResult
 def decoded(value):
     if value is None:
         return ""
+    # A folded header reads as one line, as a mail reader shows it.
+    value = re.sub(r"\r?\n(?=[ \t])", "", str(value))
     return str(email.header.make_header(email.header.decode_header(value)))
 
 
