@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "fiscal_mail_service/dados_basicos.h"
 #include "fiscal_mail_service/email_dll.h"
 #include "fiscal_mail_service/orvek_update_classes.h"
 #include "fiscal_mail_service/validar_sqlite.h"
 #include "foundation/orvek_data_set.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "foundation/robo_log.h"
 #include "platform/database_query.h"
 #include "platform/win_path.h"
@@ -46,7 +48,25 @@ bool TOrvekFiscalFila::ServiceStart()
         std::error_code ec;
         std::filesystem::create_directories(*pasta, ec);
     }
-    return true;
+    // A station whose passes could not work does not report a good start:
+    // without the scrambler key no queued password can be restored, without
+    // the log mail no failure reaches anyone.
+    using TOrvekUtil::TFormatoConfiguracao;
+    static const std::vector<TOrvekUtil::TConfiguracaoExigida> kExigidas = {
+        {"EmailLog", "Host"},
+        {"EmailLog", "Prefixo"},
+        {"EmailLog", "Dominio"},
+        {"EmailLog", "Senha"},
+        {"EmailLog", "Destinatario"},
+        {"Seguranca", "ArquivoCA", TFormatoConfiguracao::fcArquivoOpcional},
+    };
+    FMotivoFalhaPartida.clear();
+    for (const std::string& problema : TOrvekUtil::VerificarImplantacao(kExigidas, {TRoboLog::kPastaLog}))
+        FMotivoFalhaPartida += (FMotivoFalhaPartida.empty() ? "" : "; ") + problema;
+    if (FMotivoFalhaPartida.empty())
+        return true;
+    Registrar("[ServiceStart] " + FMotivoFalhaPartida);
+    return false;
 }
 
 void TOrvekFiscalFila::Timer2Timer()
@@ -63,14 +83,15 @@ void TOrvekFiscalFila::Timer2Timer()
 
 TModoEnvioEmail TOrvekFiscalFila::ModoEnvioEmail()
 {
+    TDadosBasicos dados;
     try {
-        TDadosBasicos dados;
         dados.LerDados();
-        return dados.ModoEnvioEmail();
     } catch (...) {
+        // The mode was read all the same (a password that cannot be restored
+        // fails the read last); a read that failed before it leaves mFila.
         Registrar("[ModoEnvioEmail] Erro: " + Mensagem(std::current_exception()));
-        return TModoEnvioEmail::mFila;
     }
+    return dados.ModoEnvioEmail();
 }
 
 void TOrvekFiscalFila::LerTempoIni()

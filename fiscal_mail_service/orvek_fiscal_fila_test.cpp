@@ -12,6 +12,7 @@
 
 #include "fiscal_mail_service/conexao.h"
 #include "fiscal_mail_service/transmissoes_fixture.h"
+#include "platform/deploy_settings.h"
 #include "testing/fake_loop_clock.h"
 #include "testing/refused_port.h"
 #include "testing/smtp_peer.h"
@@ -93,6 +94,35 @@ TEST_F(OrvekFiscalFilaTest, TheFirstPassComesFiveSecondsAfterStartThenMinutesAft
     EXPECT_EQ((relogio->now() - inicio).count(), 5000 + 30000 + 120000 + 30000);
 }
 
+TEST_F(OrvekFiscalFilaTest, ADeploymentThePassesCannotWorkWithIsRefusedAtStart)
+{
+    const struct {
+        const char* name;
+        const char* secao;
+        const char* chave;
+        const char* valor;
+        std::string esperado;
+    } rows[] = {
+        {"no scrambler key", "Seguranca", "Chave", "", "[Seguranca] Chave"},
+        {"no log-mail host", "EmailLog", "Host", "", "[EmailLog] Host não informada"},
+        {"missing CA file", "Seguranca", "ArquivoCA", "C:\\nao\\ca.pem", "[Seguranca] ArquivoCA"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        orvek::testing::ScopedOrvekRoot raiz;
+        raiz.setDeploy(row.secao, row.chave, row.valor);
+        logs.clear();
+        EXPECT_FALSE(fila().ServiceStart());
+        EXPECT_NE(fila().MotivoFalhaPartida().find(row.esperado), std::string::npos) << fila().MotivoFalhaPartida();
+        EXPECT_NE(fila().MotivoFalhaPartida().find(orvek::platform::DeploySettings::nativePath().string()),
+                  std::string::npos);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0], "[ServiceStart] " + fila().MotivoFalhaPartida());
+    }
+    EXPECT_TRUE(fila().ServiceStart());
+    EXPECT_EQ(fila().MotivoFalhaPartida(), "");
+}
+
 TEST_F(OrvekFiscalFilaTest, TheIntervalComesFromTheSettingsWithinBounds)
 {
     modo("1");
@@ -136,14 +166,20 @@ TEST_F(OrvekFiscalFilaTest, OnlyQueueModeTouchesTheDatabase)
     EXPECT_TRUE(logs.empty());
     EXPECT_FALSE(b.servico.connected());
 
-    // A file that cannot be read (its password needs the missing scrambler
-    // key) is logged, and the queue is worked as in mode 0.
+    // A password that cannot be restored (no scrambler key) is logged, and
+    // the mode is still the file's: the library sends by itself, so the queue
+    // is left alone; in mode 0 it is worked.
     fs::remove(b.arquivo());
-    b.root.writeFile(kIniDll, "[EMAIL]\r\nEmail_Modo_Envio=1\r\nSenhaSMTP=0A1B2C\r\n");
     b.root.setDeploy("Seguranca", "Chave", "");
-    fila().Timer2Timer();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logsCom("[ModoEnvioEmail] Erro: Não Foi Possível Ler em "), 1) << logs[0];
+    for (const char* m : {"1", "0"}) {
+        SCOPED_TRACE(m);
+        logs.clear();
+        b.root.writeFile(kIniDll, std::string("[EMAIL]\r\nSenhaSMTP=0A1B2C\r\nEmail_Modo_Envio=") + m + "\r\n");
+        fila().Timer2Timer();
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logsCom("[ModoEnvioEmail] Erro: Não Foi Possível Ler em "), 1) << logs[0];
+        EXPECT_EQ(fs::exists(b.arquivo()), std::string(m) == "0");
+    }
     EXPECT_EQ(b.versao(), 23);
 }
 
