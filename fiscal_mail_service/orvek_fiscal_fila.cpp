@@ -118,6 +118,11 @@ void TOrvekFiscalFila::Ck_Email()
     try {
         TValidarSQLite validar(FObterConexao);
         validar.ValidarBancoDLL();
+        // A rebuild refused to save a column is no failure of the pass, but
+        // the database stays below the current version until someone acts.
+        for (const std::string& aviso : validar.Processamento())
+            if (FAvisosEsquema.insert(aviso).second)
+                Registrar("Ck_Email.ValidarBancoDLL: " + aviso);
     } catch (...) {
         Registrar("Erro Ck_Email.ValidarBancoDLL: " + Mensagem(std::current_exception()));
         return;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "fiscal_mail_service/conexao_servico.h"
@@ -67,4 +68,7 @@ private:
     TObterConexao FObterConexao;
     TLog FLog;
     std::string FMotivoFalhaPartida;
+    // The schema upkeep's notes (a refused rebuild) already logged: each is
+    // logged once while the process runs, not at every pass.
+    std::set<std::string> FAvisosEsquema;
 };

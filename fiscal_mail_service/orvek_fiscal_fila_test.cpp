@@ -261,6 +261,26 @@ TEST_F(OrvekFiscalFilaTest, ASchemaFailureIsOneEntryAndTheTimerComesBack)
     EXPECT_EQ(orvek::testing::readFile(b.arquivo()), lixo);
 }
 
+TEST_F(OrvekFiscalFilaTest, ARefusedRebuildIsLoggedOnceAndTheQueueIsStillWorked)
+{
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    b.sql("DROP TABLE Notas; DROP TABLE VersaoBD;");
+    b.sql(std::string(EsquemaTransmissoes::kCriarNotas18) + "; ALTER TABLE Notas ADD COLUMN protocolo VARCHAR(20);");
+    for (int passe = 0; passe < 3; ++passe) {
+        EmailFila e;
+        e.guid = "e" + std::to_string(passe);
+        e.porta = peer.port();
+        b.inserir(e);
+        fila().Timer2Timer();
+        EXPECT_EQ(b.estado(e.guid), "E/0/0");
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("Ck_Email.ValidarBancoDLL: Ao Verificar BD a tabela Notas tem a coluna \"protocolo\"", 0),
+              0u)
+        << logs[0];
+    EXPECT_EQ(b.versao(), 18);
+}
+
 TEST_F(OrvekFiscalFilaTest, FailuresOfTheConnectionAndOfTheWriteBackAreLogged)
 {
     int pedidos = 0;
