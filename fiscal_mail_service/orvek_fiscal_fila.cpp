@@ -15,6 +15,7 @@
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/robo_log.h"
 #include "platform/database_query.h"
+#include "platform/stop_request.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -147,6 +148,10 @@ void TOrvekFiscalFila::Ck_Email()
             qry->first();
             TEmailDLL email(FObterConexao);
             for (; !qry->eof(); qry->next()) {
+                // A stop waits for the row being sent, not for the whole
+                // queue: the rest stay queued for the next start.
+                if (orvek::platform::stopRequested())
+                    break;
                 const std::string guid = qry->fieldByName("guid").asString();
                 email.GUID(guid);
                 try {

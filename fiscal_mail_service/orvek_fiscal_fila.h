@@ -50,7 +50,9 @@ public:
     // The tick: timer off, Ck_Email, LerTempoIni, timer on. Never raises.
     void Timer2Timer();
     // One queue pass; failures reach only the log, except what escapes the
-    // clean-up (the tick logs that). Blocks on the database and SMTP.
+    // clean-up (the tick logs that). Blocks on the database and SMTP. A stop
+    // request (stop_request.h) ends it between two rows: the row being sent
+    // is finished, the others stay queued and uncounted.
     void Ck_Email();
 
     orvek::platform::Timer& Timer2() { return FTimer2; }

@@ -13,6 +13,7 @@
 #include "fiscal_mail_service/conexao.h"
 #include "fiscal_mail_service/transmissoes_fixture.h"
 #include "platform/deploy_settings.h"
+#include "platform/stop_request.h"
 #include "testing/fake_loop_clock.h"
 #include "testing/refused_port.h"
 #include "testing/smtp_peer.h"
@@ -47,6 +48,8 @@ protected:
                 loop, m_conexao ? m_conexao : TObterConexao([this]() -> DatabaseConnection& { return b.servico; }),
                 [this](const std::string& pMsg) {
                     logs.push_back(pMsg);
+                    if (m_aoRegistrar)
+                        m_aoRegistrar();
                     if (m_duracaoDoLog.count() > 0)
                         relogio->advance(m_duracaoDoLog);
                 });
@@ -68,6 +71,7 @@ protected:
     std::vector<std::string> logs;
     TObterConexao m_conexao;
     Millis m_duracaoDoLog{0};
+    std::function<void()> m_aoRegistrar; // run after each log entry
     std::unique_ptr<TOrvekFiscalFila> m_fila;
 };
 
@@ -279,6 +283,32 @@ TEST_F(OrvekFiscalFilaTest, ARefusedRebuildIsLoggedOnceAndTheQueueIsStillWorked)
               0u)
         << logs[0];
     EXPECT_EQ(b.versao(), 18);
+}
+
+TEST_F(OrvekFiscalFilaTest, AStopEndsThePassBetweenTwoRows)
+{
+    orvek::testing::RefusedPort fechada;
+    for (const char* guid : {"1", "2", "3"}) {
+        EmailFila e;
+        e.guid = guid;
+        e.data = std::string("2024-06-0") + guid + " 10:00:00";
+        e.porta = fechada.port();
+        b.inserir(e);
+    }
+    // The stop comes while the first row is being handled.
+    fila();
+    m_aoRegistrar = [] { orvek::platform::requestStop(); };
+    fila().Ck_Email();
+    orvek::platform::resetStopRequest();
+    EXPECT_EQ(logs.size(), 1u);
+    EXPECT_EQ(b.estado("1"), "G/1/1");
+    EXPECT_EQ(b.estado("2"), "G/1/0");
+    EXPECT_EQ(b.estado("3"), "G/1/0");
+    EXPECT_FALSE(b.servico.connected());
+
+    m_aoRegistrar = nullptr;
+    fila().Ck_Email();
+    EXPECT_EQ(b.estado("3"), "G/1/1");
 }
 
 TEST_F(OrvekFiscalFilaTest, FailuresOfTheConnectionAndOfTheWriteBackAreLogged)
