@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "fiscal_mail_service/anexo_fila.h"
@@ -92,6 +93,27 @@ void TEmailDLL::CarregarCopias()
         Filhos(*FCon, "SELECT email_copia FROM Emails_Copia WHERE guid_email = :guid", FGUID, "email_copia");
 }
 
+void TEmailDLL::GravarEnviado()
+{
+    const auto limite = std::chrono::steady_clock::now() + EsperaGravacaoEnviado;
+    for (;;) {
+        try {
+            FCon->execute("UPDATE Emails SET SituacaoEnvio = 'E', SyncBD = :sync WHERE guid = :guid",
+                          {{"sync", int64_t{SyncVeltra() ? 1 : 0}}, {"guid", FGUID}});
+            return;
+        } catch (const orvek::platform::DatabaseError& e) {
+            // Only a lock is waited out (each try waits SQLite's busy time
+            // too); any other error is no better on a second try.
+            const std::string texto = e.what();
+            if (texto.find("locked") == std::string::npos && texto.find("busy") == std::string::npos)
+                throw;
+            if (std::chrono::steady_clock::now() >= limite)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+}
+
 void TEmailDLL::enviar(bool pMostrarAguarde, bool pSolicitaConfirmacao)
 {
     if (orvek::platform::trimmed(FGUID).empty())
@@ -177,8 +199,7 @@ void TEmailDLL::enviar(bool pMostrarAguarde, bool pSolicitaConfirmacao)
                 Falhar(Linhas(FEnvia->MsgLog));
             Falhar("Falha ao enviar e-mail do GUID:(" + FGUID + ")");
         }
-        FCon->execute("UPDATE Emails SET SituacaoEnvio = 'E', SyncBD = :sync WHERE guid = :guid",
-                      {{"sync", int64_t{SyncVeltra() ? 1 : 0}}, {"guid", FGUID}});
+        GravarEnviado();
     } catch (const orvek::platform::DatabaseError& e) {
         Falhar(e.what());
     }

@@ -7,10 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "fiscal_mail_service/transmissoes_fixture.h"
+#include "testing/fake_mail_transport.h"
 #include "testing/refused_port.h"
 #include "testing/smtp_peer.h"
 
@@ -148,6 +152,56 @@ TEST_F(EmailDLLTest, OnlyARegularFileTheDatabaseOwnerCouldReadIsAttached)
         EXPECT_EQ(mails.back().attachments.size(), row.anexado ? 1u : 0u);
     }
     fs::permissions(pastaXml / "trancada", fs::perms::owner_all);
+}
+
+TEST_F(EmailDLLTest, ALockAfterTheSendIsWaitedOutSoTheMailIsNotSentTwice)
+{
+    b.inserir(EmailFila{.porta = 25});
+    b.servico.params().set("BusyTimeout", "100");
+    auto transporte = std::make_shared<orvek::testing::FakeMailTransport>();
+    const auto anterior = TEnviarEmail::DefinirTransportePadrao(transporte);
+    // While the server takes the mail, the fiscal library starts a write that
+    // holds the database ten times SQLite's busy wait.
+    std::thread biblioteca;
+    transporte->onSend = [&] {
+        std::promise<void> travado;
+        biblioteca = std::thread([this, &travado] {
+            DatabaseConnection outra;
+            outra.params().set("DriverID", "SQLite");
+            outra.params().set("Database", transmissoes_fixture::BancoTransmissoes::kArquivo);
+            outra.executeScript("BEGIN EXCLUSIVE");
+            travado.set_value();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            outra.executeScript("COMMIT");
+        });
+        travado.get_future().wait();
+    };
+    const std::string erro = enviar("{A1}");
+    biblioteca.join();
+    TEnviarEmail::DefinirTransportePadrao(anterior);
+    EXPECT_EQ(erro, "");
+    EXPECT_EQ(transporte->sent.size(), 1u);
+    EXPECT_EQ(b.estado("{A1}"), "E/0/0");
+
+    // The wait has an end: the row then stays queued and the error is the lock's.
+    b.inserir(EmailFila{.guid = "{B2}", .porta = 25});
+    DatabaseConnection trava;
+    trava.params().set("DriverID", "SQLite");
+    trava.params().set("Database", transmissoes_fixture::BancoTransmissoes::kArquivo);
+    transporte->onSend = [&] { trava.executeScript("BEGIN EXCLUSIVE"); };
+    TEnviarEmail::DefinirTransportePadrao(transporte);
+    TEmailDLL email([this]() -> DatabaseConnection& { return b.servico; });
+    email.EsperaGravacaoEnviado = std::chrono::milliseconds(300);
+    email.GUID("{B2}");
+    try {
+        email.enviar(false, false);
+        ADD_FAILURE() << "the write was given up without an error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    TEnviarEmail::DefinirTransportePadrao(anterior);
+    trava.executeScript("ROLLBACK");
+    EXPECT_EQ(b.estado("{B2}"), "G/1/0");
 }
 
 TEST_F(EmailDLLTest, ImplicitTlsAndStartTlsAccounts)
