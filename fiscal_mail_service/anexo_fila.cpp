@@ -1,44 +1,15 @@
 // Attachments of queued e-mails: see anexo_fila.h.
 #include "fiscal_mail_service/anexo_fila.h"
 
-#include <cctype>
-
 #include "platform/no_follow_open.h"
-#include "platform/text_trim.h"
 #include "platform/win_path.h"
 
 namespace AnexoFila {
 
-namespace {
-
-// A Windows-form name without a ".." component: the only names the fiscal
-// library writes.
-bool FormaWindows(const std::string& pNome)
-{
-    const bool unidade = pNome.size() >= 3 && std::isalpha(static_cast<unsigned char>(pNome[0])) && pNome[1] == ':' &&
-                         pNome[2] == '\\';
-    const bool rede = pNome.rfind("\\\\", 0) == 0;
-    if (!unidade && !rede)
-        return false;
-    std::string parte;
-    for (std::size_t i = 0; i <= pNome.size(); ++i) {
-        if (i == pNome.size() || pNome[i] == '\\' || pNome[i] == '/') {
-            if (orvek::platform::trimmed(parte) == "..")
-                return false;
-            parte.clear();
-        } else {
-            parte += pNome[i];
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 std::optional<orvek::platform::MailAttachment> Abrir(const std::string& pNome, const std::filesystem::path& pBanco)
 {
     using namespace orvek::platform;
-    if (!FormaWindows(pNome))
+    if (!isWindowsFormPath(pNome))
         return std::nullopt;
     // The owner of the database as it stands, the same file the connection uses.
     const std::optional<FileIdentity> banco = identityOf(pBanco);
