@@ -80,6 +80,23 @@ bool permits(const FileIdentity& object, uint32_t uid, const std::vector<gid_t>&
     return (object.mode & (ownerBit >> 6)) != 0;
 }
 
+// O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+constexpr int kFileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+// The open `file` when it is a regular file, made blocking again.
+Result<std::shared_ptr<OpenedFile>> regularFile(Fd& file, const std::string& shown, std::vector<FileIdentity> folders)
+{
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0)
+        return Status::error(shown + ": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return Status::error(shown + ": não é um arquivo comum");
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_shared<OpenedFile>(file.release(), identity(st), std::move(folders));
+}
+
 } // namespace
 
 OpenedFile::OpenedFile(int fd, FileIdentity file, std::vector<FileIdentity> folders)
@@ -133,33 +150,19 @@ Result<std::shared_ptr<OpenedFile>> openRegularFileNoFollow(const std::filesyste
             return failure("\"" + parts[i] + "\" não é uma pasta");
         folders.push_back(identity(st));
     }
-    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
-    Fd file(::openat(folder.get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Fd file(::openat(folder.get(), parts.back().c_str(), kFileFlags | O_NOFOLLOW));
     if (file.get() < 0)
         return failure(errno == ELOOP ? std::string("é um link simbólico") : std::string(std::strerror(errno)));
-    if (::fstat(file.get(), &st) != 0)
-        return failure(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return failure("não é um arquivo comum");
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_shared<OpenedFile>(file.release(), identity(st), std::move(folders));
+    return regularFile(file, shown, std::move(folders));
 }
 
 Result<std::shared_ptr<OpenedFile>> openRegularFile(const std::filesystem::path& path)
 {
     const std::string shown = "\"" + path.string() + "\"";
-    Fd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat st {};
-    if (file.get() < 0 || ::fstat(file.get(), &st) != 0)
+    Fd file(::open(path.c_str(), kFileFlags));
+    if (file.get() < 0)
         return Status::error(shown + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return Status::error(shown + ": não é um arquivo comum");
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags >= 0)
-        ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
-    return std::make_shared<OpenedFile>(file.release(), identity(st), std::vector<FileIdentity>{});
+    return regularFile(file, shown, {});
 }
 
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path)
