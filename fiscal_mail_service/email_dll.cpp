@@ -1,8 +1,8 @@
 // Model.EmailDLL: see email_dll.h.
 #include "fiscal_mail_service/email_dll.h"
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <thread>
