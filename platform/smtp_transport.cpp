@@ -95,7 +95,12 @@ void noteMessageBytes(Dialogue& d, std::string_view bytes)
 {
     if (d.closing.empty() && d.head.size() < 65536) {
         d.head.append(bytes.substr(0, 65536 - d.head.size()));
-        const auto at = d.head.find("boundary=");
+        // The boundary of curl's own header line: no header text of ours can
+        // start a line (they are encoded or folded).
+        const auto line = d.head.rfind("Content-Type: multipart/", 0) == 0
+                              ? std::size_t(0)
+                              : d.head.find("\r\nContent-Type: multipart/");
+        const auto at = line == std::string::npos ? line : d.head.find("boundary=", line);
         if (at != std::string::npos) {
             std::size_t begin = at + 9;
             const bool quoted = begin < d.head.size() && d.head[begin] == '"';
