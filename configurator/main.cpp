@@ -1,6 +1,7 @@
 // OrvekUpdateConfigurador: the data module, then the main window, then the loop.
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QScreen>
 
 #include "configurator/localidade_kit.h"
+#include "configurator/traducao_qt.h"
 #include "configurator/frm_configurador.h"
 #include "configurator/painel_servico.h"
 #include "configurator/seletor_pasta.h"
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     FixarLocalidadeKit();
+    if (const std::string erro = CarregarTraducaoQt(); !erro.empty())
+        std::cerr << "OrvekUpdateConfigurador: " << erro << "\n";
     int resultado = 0;
     {
         TDMDados dmDados;
