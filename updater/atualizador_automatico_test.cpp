@@ -54,10 +54,11 @@ TEST_F(AtualizadorAutomaticoFixture, SwapsTheStagedFilesWithBackupsAndRestartsTh
     EXPECT_EQ(kit.at("Lib.old"), "lib velha");
     EXPECT_EQ(kit.at("Novo.txt"), "novo");
     EXPECT_EQ(kit.at("Orvek_Update.ini"), "[Tempo]\r\nMinutos=30\r\n");
-    for (const char* ausente : {"Novo.old", "Pacote.zip", "Sobra.dll", "sub/Dentro.dll", "temp_api/Pacote.zip",
-                                "temp_api/Orvek_Update.zip", "temp_api/Sobra.dll"})
+    for (const char* ausente : {"Novo.old", "Pacote.zip", "Sobra.dll", "sub/Dentro.dll", "Dentro.dll",
+                                "Troca_Servico.servico", "Troca_Servico.diario"})
         EXPECT_EQ(kit.count(ausente), 0u) << ausente;
-    EXPECT_EQ(kit.at("temp_api/sub/Dentro.dll"), "numa subpasta"); // unpacked, never swapped in
+    // Unpacked, never swapped in; and the staging folder is emptied once the run ends.
+    EXPECT_FALSE(fs::exists(Nativo("temp_api")));
     // The archive carries no modes: the new program keeps the old one's.
     EXPECT_EQ(fs::status(Nativo(kExeServico)).permissions() & fs::perms::mask,
               fs::status(Nativo("OrvekUpdateService.old")).permissions() & fs::perms::mask);

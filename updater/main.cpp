@@ -34,15 +34,14 @@ int Rodar(int argc, char** argv)
     }
     TAtualizadorVersao::DefinirFabricaJanela(CriarJanelaProgresso);
     try {
-        TFrmAtualizador::FormCreate(std::vector<std::string>(argv + 1, argv + argc),
-                                    programa.empty() ? std::string(argv[0]) : programa.string());
+        return TFrmAtualizador::FormCreate(std::vector<std::string>(argv + 1, argv + argc),
+                                           programa.empty() ? std::string(argv[0]) : programa.string());
     } catch (const std::exception& e) {
         // Where a window program would show its error report.
         std::fprintf(stderr, "Orvek_Update: %s\n", e.what());
         TRoboLog::GerarLogErro(std::string("[Orvek_Update][Erro]: ") + e.what(), TTipoLog::tmNormal);
         return 1;
     }
-    return 0;
 }
 
 } // namespace
