@@ -237,7 +237,7 @@ std::vector<TItemSubstituicao> TAtualizadorAutomatico::PlanejarItens(const std::
         if (destino) {
             std::string backup = TManipularArquivos::NomeArquivoOld(*destino);
             // A backup an unfinished run made is kept: this run's goes beside it.
-            if (tomados.count(orvek::platform::asciiUpper(backup)) || FRegistro.Protegido(backup))
+            if (tomados.count(orvek::platform::asciiUpper(backup)) || (FRegistro.Protegido(backup) && pasta.Achar(backup)))
                 backup = nomeLivre(*destino);
             tomar(backup);
             if (const std::optional<std::string> antigo = pasta.Achar(backup)) {

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <regex>
 #include <set>
 
 #include "foundation/manipular_servicos.h"
@@ -15,7 +16,9 @@
 #include "platform/service_registry.h"
 #include "platform/win_path.h"
 #include "testing/failing_file_operations.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "foundation/troca_arquivos.h"
+#include "testing/scoped_tempos_servico.h"
 #include "updater/atualizador_automatico_fixture.h"
 
 namespace orvek::updater_test {
@@ -112,7 +115,10 @@ TEST(AtualizadorAutomaticoMorto, DISABLED_Filho)
         if ((pCaminho == kit || pCaminho.parent_path() == kit) && feitos++ == n)
             ::raise(SIGKILL);
     });
-    TAtualizadorAutomatico a(kSistema, "3.0.0.1", "", "");
+    // With ORVEK_TESTE_COM_SERVICO, the update of the running service, its waits shortened.
+    const bool comServico = ::getenv("ORVEK_TESTE_COM_SERVICO") != nullptr;
+    testing::ScopedTemposServico tempos;
+    TAtualizadorAutomatico a(kSistema, "3.0.0.1", comServico ? kServico : "", comServico ? kExeServico : "");
     a.FPathTrabalho = kKit;
     a.FPathTemp = std::string(kKit) + "temp_api\\";
     EXPECT_TRUE(a.AtualizarVersao());
@@ -179,6 +185,84 @@ TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfTheSwapEachFileIsOldOrNewA
     }
     EXPECT_TRUE(terminou) << "the swap never ran to its end";
     EXPECT_GT(mortes, 10);
+}
+
+TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfAServiceUpdateTheNextRunRestartsTheServiceAndKeepsTheBackups)
+{
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string programaVelho = testing::ScopedStandInService::programBytes();
+    const std::string programaNovo = programaVelho + "\n# nova\n";
+    PrepararServico(false);
+    Publicar({{"A.exe", "a novo"}, {"B.dll", "b novo"}, {kExeServico, programaNovo}});
+    bool terminou = false;
+    int mortes = 0, paradas = 0;
+    for (int passo = 0; passo < 200 && !terminou; ++passo) {
+        SCOPED_TRACE("killed before step " + std::to_string(passo));
+        (void)TManipularServicos::Servico(TAcao::mParar, kServico, "", 0, true);
+        for (const auto& e : fs::directory_iterator(Nativo("")))
+            if (e.path().filename() != "Orvek_Deploy.ini")
+                fs::remove_all(e.path());
+        Gravar("A.exe", "a velho");
+        Gravar("B.dll", "b velho");
+        Gravar("B.old", "backup antigo");
+        Gravar(kExeServico, programaVelho);
+        fs::permissions(Nativo(kExeServico), fs::perms::owner_all);
+        ASSERT_TRUE(servico->start());
+
+        ::setenv("ORVEK_TESTE_MORRER_NO_PASSO", std::to_string(passo).c_str(), 1);
+        ::setenv("ORVEK_TESTE_COM_SERVICO", "1", 1);
+        auto fim = platform::runAndWaitFor({self, "--gtest_also_run_disabled_tests",
+                                            "--gtest_filter=AtualizadorAutomaticoMorto.DISABLED_Filho"},
+                                           std::chrono::seconds(60));
+        ::unsetenv("ORVEK_TESTE_COM_SERVICO");
+        ::unsetenv("ORVEK_TESTE_MORRER_NO_PASSO");
+        ASSERT_TRUE(fim.ok()) << fim.status();
+        ASSERT_TRUE(*fim == 0 || *fim == 128 + SIGKILL) << *fim;
+        terminou = *fim == 0;
+        if (terminou)
+            break;
+        ++mortes;
+        const bool parado = TManipularServicos::StatusServico(kServico) != TStatusServico::mExecutando;
+        paradas += parado ? 1 : 0;
+        // Once the record is gone after a swap, the run was over: a re-run is a new update.
+        const auto antes = testing::filesBelow(Nativo(""));
+        const bool acabado = !antes.count(TRegistroServicoAtualizacao::kArquivo) && antes.count("A.exe") &&
+                             antes.at("A.exe") == "a novo";
+
+        // The re-run: the killed run's service runs again, on the new program,
+        // and the backups the killed run made are still the old files.
+        mail->sent.clear();
+        EXPECT_TRUE(Atualizador().AtualizarVersao()) << Mails();
+        const auto kit = testing::filesBelow(Nativo(""));
+        auto tem = [&](const std::string& pNome, const std::string& pConteudo) {
+            return kit.count(pNome) && kit.at(pNome) == pConteudo;
+        };
+        EXPECT_EQ(TManipularServicos::StatusServico(kServico), TStatusServico::mExecutando) << (parado ? "stopped" : "");
+        EXPECT_TRUE(platform::ServiceRegistry::isServiceProcess(servico->pid(), Nativo(kExeServico)));
+        EXPECT_TRUE(tem(kExeServico, programaNovo));
+        EXPECT_TRUE(tem("A.exe", "a novo"));
+        EXPECT_TRUE(tem("B.dll", "b novo"));
+        if (!acabado) {
+            EXPECT_TRUE(tem("A.old", "a velho"));
+            EXPECT_TRUE(tem("OrvekUpdateService.old", programaVelho));
+            // Under B.old, or beside a stale B.old the killed run had not yet set aside.
+            const std::regex carimbado("B-[0-9]{9,}(-[0-9]+)?\\.old");
+            bool achado = tem("B.old", "b velho");
+            for (const auto& [nome, conteudo] : kit)
+                achado = achado || (std::regex_match(nome, carimbado) && conteudo == "b velho" && tem("B.old", "backup antigo"));
+            EXPECT_TRUE(achado);
+        }
+        for (const auto& [nome, conteudo] : kit) {
+            EXPECT_NE(fs::path(nome).filename().string().front(), '.') << nome << " was left behind";
+            EXPECT_EQ(nome.rfind("temp_api", 0), std::string::npos) << nome << " was left behind";
+        }
+        EXPECT_EQ(kit.count(TRegistroServicoAtualizacao::kArquivo), 0u);
+        EXPECT_EQ(kit.count(TAtualizadorAutomatico::kDiario), 0u);
+    }
+    EXPECT_TRUE(terminou) << "the update never ran to its end";
+    // Kills before the stop, while stopped and after the restart were all tried.
+    EXPECT_GT(paradas, 5);
+    EXPECT_GT(mortes, paradas);
 }
 
 } // namespace
