@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "foundation/manipular_servicos.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "platform/service_registry.h"
 #include "testing/chave_assinatura_teste.h"
 #include "testing/failing_file_operations.h"
@@ -21,6 +22,25 @@ using platform::ServiceRegistry;
 using testing::ScriptedResponse;
 
 const std::string kServicoNovo = testing::ScopedStandInService::programBytes() + "\n# versao nova\n";
+
+// Rewrites 4 bytes of the headers of entry pNome in a ZIP archive: at pLocal
+// of its local header (npos: not there) and at pCentral of its central one.
+std::string Remendado(std::string pZip, const std::string& pNome, size_t pLocal, size_t pCentral, uint32_t pValor)
+{
+    for (size_t at = pZip.find("PK"); at != std::string::npos; at = pZip.find("PK", at + 2)) {
+        const bool local = pZip.compare(at, 4, "PK\x03\x04") == 0, central = pZip.compare(at, 4, "PK\x01\x02") == 0;
+        if (!(local || central) || pZip.compare(at + (local ? 30 : 46), pNome.size(), pNome) != 0)
+            continue;
+        const size_t onde = local ? pLocal : pCentral;
+        if (onde == std::string::npos)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            pZip[at + onde + size_t(i)] = char((pValor >> (8 * i)) & 0xFF);
+        if (central && pCentral == 38)
+            pZip[at + 5] = 3; // made on Unix, so the attributes are a mode
+    }
+    return pZip;
+}
 
 TEST_F(AtualizadorAutomaticoFixture, SwapsTheStagedFilesWithBackupsAndRestartsTheRunningService)
 {
@@ -122,20 +142,29 @@ TEST_F(AtualizadorAutomaticoFixture, NoPublishedVersionDownloadsNothingAndLeaves
     PrepararServico(true);
     const int pid = servico->pid();
     const auto antes = Kit();
+    // Nothing newer is no failure; a version check that could not take place is, logged with mail.
     const struct {
         const char* caso;
         const char* rota;
         ScriptedResponse resposta;
+        bool falha;
     } linhas[] = {
-        {"an empty list", kVersaoConsulta, ScriptedResponse::wrapped(json::array())},
-        {"a refused login", "/up/LoginService/Login", ScriptedResponse::error(401, "Negado", "credenciais")},
-        {"a failed query", kVersaoConsulta, ScriptedResponse::error(500, "Erro", "falhou")},
-        {"an answer of the wrong type", kVersaoConsulta, ScriptedResponse::wrapped(json::array({json::array({1})}))},
+        {"an empty list", kVersaoConsulta, ScriptedResponse::wrapped(json::array()), false},
+        {"a refused login", "/up/LoginService/Login", ScriptedResponse::error(401, "Negado", "credenciais"), true},
+        {"a failed query", kVersaoConsulta, ScriptedResponse::error(500, "Erro", "falhou"), true},
+        {"an answer of the wrong type", kVersaoConsulta, ScriptedResponse::wrapped(json::array({json::array({1})})), true},
     };
     for (const auto& l : linhas) {
         SCOPED_TRACE(l.caso);
+        mail->sent.clear();
         api.script(l.rota, {l.resposta});
-        EXPECT_FALSE(Atualizador().AtualizarVersao());
+        TAtualizadorAutomatico a = Atualizador();
+        EXPECT_FALSE(a.AtualizarVersao());
+        EXPECT_EQ(a.FFalhou, l.falha);
+        EXPECT_EQ(mail->sent.empty(), !l.falha) << Mails();
+        if (l.falha) {
+            EXPECT_NE(Mails().find("[BuscarVersao]"), std::string::npos) << Mails();
+        }
         EXPECT_TRUE(api.requestsTo(kArquivo).empty());
         EXPECT_EQ(servico->pid(), pid);
         EXPECT_EQ(Kit(), antes);
@@ -175,6 +204,11 @@ TEST_F(AtualizadorAutomaticoFixture, HostileAnswersAndNamesChangeNothing)
     lixo.contentType = "application/octet-stream";
     ScriptedResponse fora = lixo;
     fora.body = testing::zipOf({{"../fora.dll", "fora"}, {"Lib.dll", "lib nova"}});
+    ScriptedResponse link = lixo;   // Lib.dll a symbolic link to /etc/passwd
+    link.body = Remendado(testing::zipOfBytes({{"Lib.dll", "/etc/passwd"}}), "Lib.dll", std::string::npos, 38,
+                          uint32_t(0120777) << 16);
+    ScriptedResponse mentiroso = lixo;   // 20 bytes stored, 5 declared
+    mentiroso.body = Remendado(testing::zipOfBytes({{"Lib.dll", std::string(20, 'x')}}), "Lib.dll", 22, 24, 5);
 
     const struct {
         const char* caso;
@@ -182,21 +216,23 @@ TEST_F(AtualizadorAutomaticoFixture, HostileAnswersAndNamesChangeNothing)
         std::optional<ScriptedResponse> arquivo;      // the answer to the archive's download
         std::string servicoNome = kServico, exe = kExeServico;
         const char* url = nullptr;                    // [Download] Url
-        const char* log = nullptr;                    // what the log mail says
+        const char* log;                              // what the log mail says
     } linhas[] = {
         {"nomeExe steps out", VersaoPublicada("../Orvek_Update.zip"), {}, kServico, kExeServico, nullptr, "nomeExe inválido"},
         {"nomeExe holds a folder", VersaoPublicada("kit\\Orvek_Update.zip"), {}, kServico, kExeServico, nullptr, "nomeExe inválido"},
-        {"nomeExe is null", VersaoPublicada(nullptr), {}},
-        {"CaminhoFTP is null", VersaoPublicada("Orvek_Update.zip", nullptr), {}},
-        {"nomeExe is huge", VersaoPublicada(std::string(5000, 'a') + ".zip"), {}},
-        {"the archive is missing", VersaoPublicada("Falta.zip"), {}},
-        {"the download is cut", nullptr, cortado},
-        {"the archive is no ZIP", nullptr, lixo},
-        {"an entry steps out", nullptr, fora},
+        {"nomeExe is null", VersaoPublicada(nullptr), {}, kServico, kExeServico, nullptr, "nomeExe ou CaminhoFTP"},
+        {"CaminhoFTP is null", VersaoPublicada("Orvek_Update.zip", nullptr), {}, kServico, kExeServico, nullptr, "nomeExe ou CaminhoFTP"},
+        {"nomeExe is huge", VersaoPublicada(std::string(5000, 'a') + ".zip"), {}, kServico, kExeServico, nullptr, "[BaixarArquivo][Erro]"},
+        {"the archive is missing", VersaoPublicada("Falta.zip"), {}, kServico, kExeServico, nullptr, "404"},
+        {"the download is cut", nullptr, cortado, kServico, kExeServico, nullptr, "[BaixarArquivo][Erro]"},
+        {"the archive is no ZIP", nullptr, lixo, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
+        {"an entry steps out", nullptr, fora, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
+        {"an entry is a link", nullptr, link, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
+        {"an entry lies about its size", nullptr, mentiroso, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
         {"a service name that steps out", nullptr, {}, "../etc", kExeServico, nullptr, "nome de serviço inválido"},
         {"a service name that is an option", nullptr, {}, "--timeout", kExeServico, nullptr, "nome de serviço inválido"},
         {"an executable with a folder", nullptr, {}, kServico, "bin/OrvekUpdateService.exe", nullptr, "nome de executável inválido"},
-        {"a download base without ftp/", nullptr, {}, kServico, kExeServico, "http://127.0.0.1:1/baixar/"},
+        {"a download base without ftp/", nullptr, {}, kServico, kExeServico, "http://127.0.0.1:1/baixar/", "ftp/"},
     };
     for (const auto& l : linhas) {
         SCOPED_TRACE(l.caso);
@@ -207,15 +243,69 @@ TEST_F(AtualizadorAutomaticoFixture, HostileAnswersAndNamesChangeNothing)
             api.script(kArquivo, {*l.arquivo});
         if (l.url)
             root.setDeploy("Download", "Url", l.url);
-        EXPECT_FALSE(Atualizador(l.servicoNome, l.exe).AtualizarVersao());
+        TAtualizadorAutomatico a = Atualizador(l.servicoNome, l.exe);
+        EXPECT_FALSE(a.AtualizarVersao());
+        EXPECT_TRUE(a.FFalhou);
         if (l.url)
             api.configure(root);
         EXPECT_EQ(Kit(), antes);
         EXPECT_FALSE(fs::exists(root.native("C:\\ORVEKSISTEMAS\\fora.dll")));
         EXPECT_EQ(servico->pid(), pid);
-        if (l.log) {
+        EXPECT_NE(Mails().find(l.log), std::string::npos) << Mails();
+        EXPECT_FALSE(fs::exists(Nativo("temp_api")));
+    }
+}
+
+TEST_F(AtualizadorAutomaticoFixture, AServiceStoppedByTheHandOverRunsAgainWhateverHappens)
+{
+    // The configurator's kit update records the running service, stops it and
+    // starts the updater, which then finds it stopped.
+    PrepararServico(true);
+    Gravar("Lib.dll", "lib velha");
+    const struct {
+        const char* caso;
+        json versao;          // null: the scenario's
+        bool troca;           // the swap goes through
+        bool falha;
+        const char* log;      // "" when nothing is mailed
+        const char* falhaMovendo = nullptr;
+    } linhas[] = {
+        {"nothing newer is published", json::array(), false, false, ""},
+        {"the archive is not found (404)", json::array({VersaoPublicada("Falta.zip")}), false, true, "404"},
+        {"the swap fails", nullptr, false, true, "[SubstituirArquivos][Erro]", "Orvek_Update/.Lib.dll."},
+        {"the update goes through", nullptr, true, false, ""},
+    };
+    for (const auto& l : linhas) {
+        SCOPED_TRACE(l.caso);
+        mail->sent.clear();
+        Publicar({{"Lib.dll", "lib nova"}});
+        if (!l.versao.is_null())
+            api.script(kVersaoConsulta, {ScriptedResponse::wrapped(l.versao)});
+        TRegistroServicoAtualizacao registro;
+        registro.Servico = kServico;
+        registro.Executando = true;
+        ASSERT_EQ(registro.Gravar(kKit), "");
+        ASSERT_EQ(TManipularServicos::Servico(TAcao::mParar, kServico, "", 0, true), 0);
+        ASSERT_EQ(TManipularServicos::StatusServico(kServico), TStatusServico::mParado);
+        std::optional<testing::FailingFileOperations> falhas;
+        if (l.falhaMovendo)
+            falhas.emplace().failOn(testing::FailingFileOperations::Op::kMove, l.falhaMovendo);
+
+        TAtualizadorAutomatico a = Atualizador();
+        EXPECT_EQ(a.AtualizarVersao(), l.troca) << Mails();
+        falhas.reset();
+        EXPECT_EQ(a.FFalhou, l.falha);
+        EXPECT_EQ(TManipularServicos::StatusServico(kServico), TStatusServico::mExecutando);
+        EXPECT_TRUE(ServiceRegistry::isServiceProcess(servico->pid(), Nativo(kExeServico)));
+        EXPECT_EQ(testing::readFile(Nativo("Lib.dll")), l.troca ? "lib nova" : "lib velha");
+        EXPECT_FALSE(fs::exists(Nativo(TRegistroServicoAtualizacao::kArquivo)));
+        if (*l.log) {
             EXPECT_NE(Mails().find(l.log), std::string::npos) << Mails();
+        } else {
+            EXPECT_TRUE(mail->sent.empty()) << Mails();
         }
+        if (l.troca)
+            Gravar("Lib.dll", "lib velha");
     }
 }
 
