@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <fstream>
 #include <regex>
 #include <set>
 
@@ -72,7 +73,9 @@ TEST_F(AtualizadorAutomaticoFixture, EachFailingStepOfTheSwapPutsTheKitBackAndTh
         if (l.fragmento)
             falhas.failOn(l.op, l.fragmento);
 
-        EXPECT_FALSE(Atualizador().AtualizarVersao());
+        TAtualizadorAutomatico a = Atualizador();
+        EXPECT_FALSE(a.AtualizarVersao());
+        EXPECT_TRUE(a.FFalhou);
         if (l.fragmento) {
             EXPECT_GE(falhas.calls(l.op), 1);
         }
@@ -92,7 +95,9 @@ TEST_F(AtualizadorAutomaticoFixture, AnUndoThatFailsTooIsReportedAsSuch)
     falhas.failOn(Op::kMove, "Orvek_Update/.B.dll.");   // the new B.dll cannot be moved in
     falhas.failOn(Op::kMove, "Orvek_Update/A.txt");     // nor the new A.txt taken out again
 
-    EXPECT_FALSE(Atualizador("", "").AtualizarVersao());
+    TAtualizadorAutomatico a = Atualizador("", "");
+    EXPECT_FALSE(a.AtualizarVersao());
+    EXPECT_TRUE(a.FFalhou);
     EXPECT_EQ(testing::readFile(Nativo("B.dll")), "b velho");
     EXPECT_FALSE(fs::exists(Nativo("B.old")));
     EXPECT_NE(Mails().find("nem todos os arquivos"), std::string::npos) << Mails();
@@ -124,29 +129,43 @@ TEST(AtualizadorAutomaticoMorto, DISABLED_Filho)
     EXPECT_TRUE(a.AtualizarVersao());
 }
 
+// Runs the test above in a process of its own, killed before step pPasso; its
+// exit status: 0 when it ran to its end, 128 + SIGKILL when it was killed.
+int RodarMorto(int pPasso, bool pComServico)
+{
+    ::setenv("ORVEK_TESTE_MORRER_NO_PASSO", std::to_string(pPasso).c_str(), 1);
+    if (pComServico)
+        ::setenv("ORVEK_TESTE_COM_SERVICO", "1", 1);
+    auto fim = platform::runAndWaitFor({fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
+                                        "--gtest_filter=AtualizadorAutomaticoMorto.DISABLED_Filho"},
+                                       std::chrono::seconds(60));
+    ::unsetenv("ORVEK_TESTE_COM_SERVICO");
+    ::unsetenv("ORVEK_TESTE_MORRER_NO_PASSO");
+    EXPECT_TRUE(fim.ok()) << fim.status();
+    return fim.ok() ? *fim : -1;
+}
+
+// The kit folder with only its deployment settings and the old files A.exe, B.dll and a stale B.old.
+void KitVelho(const fs::path& pKit)
+{
+    for (const auto& e : fs::directory_iterator(pKit))
+        if (e.path().filename() != "Orvek_Deploy.ini")
+            fs::remove_all(e.path());
+    for (const auto& [nome, conteudo] : {std::pair{"A.exe", "a velho"}, {"B.dll", "b velho"}, {"B.old", "backup antigo"}})
+        std::ofstream(pKit / nome, std::ios::binary) << conteudo;
+}
+
 TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfTheSwapEachFileIsOldOrNewAndNoneIsMissing)
 {
     Publicar({{"A.exe", "a novo"}, {"B.dll", "b novo"}, {"C.txt", "c novo"}});
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     bool terminou = false;
     int mortes = 0;
     for (int passo = 0; passo < 80 && !terminou; ++passo) {
         SCOPED_TRACE("killed before swap step " + std::to_string(passo));
-        for (const auto& e : fs::directory_iterator(Nativo("")))
-            if (e.path().filename() != "Orvek_Deploy.ini")
-                fs::remove_all(e.path());
-        Gravar("A.exe", "a velho");
-        Gravar("B.dll", "b velho");
-        Gravar("B.old", "backup antigo");
-
-        ::setenv("ORVEK_TESTE_MORRER_NO_PASSO", std::to_string(passo).c_str(), 1);
-        auto fim = platform::runAndWaitFor({self, "--gtest_also_run_disabled_tests",
-                                            "--gtest_filter=AtualizadorAutomaticoMorto.DISABLED_Filho"},
-                                           std::chrono::seconds(60));
-        ::unsetenv("ORVEK_TESTE_MORRER_NO_PASSO");
-        ASSERT_TRUE(fim.ok()) << fim.status();
-        ASSERT_TRUE(*fim == 0 || *fim == 128 + SIGKILL) << *fim;
-        terminou = *fim == 0;
+        KitVelho(Nativo(""));
+        const int fim = RodarMorto(passo, false);
+        ASSERT_TRUE(fim == 0 || fim == 128 + SIGKILL) << fim;
+        terminou = fim == 0;
         mortes += terminou ? 0 : 1;
 
         // At the kill nothing is lost: every old content is still on disk, under some name.
@@ -189,7 +208,6 @@ TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfTheSwapEachFileIsOldOrNewA
 
 TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfAServiceUpdateTheNextRunRestartsTheServiceAndKeepsTheBackups)
 {
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string programaVelho = testing::ScopedStandInService::programBytes();
     const std::string programaNovo = programaVelho + "\n# nova\n";
     PrepararServico(false);
@@ -199,26 +217,14 @@ TEST_F(AtualizadorAutomaticoFixture, KilledAtAnyStepOfAServiceUpdateTheNextRunRe
     for (int passo = 0; passo < 200 && !terminou; ++passo) {
         SCOPED_TRACE("killed before step " + std::to_string(passo));
         (void)TManipularServicos::Servico(TAcao::mParar, kServico, "", 0, true);
-        for (const auto& e : fs::directory_iterator(Nativo("")))
-            if (e.path().filename() != "Orvek_Deploy.ini")
-                fs::remove_all(e.path());
-        Gravar("A.exe", "a velho");
-        Gravar("B.dll", "b velho");
-        Gravar("B.old", "backup antigo");
+        KitVelho(Nativo(""));
         Gravar(kExeServico, programaVelho);
         fs::permissions(Nativo(kExeServico), fs::perms::owner_all);
         ASSERT_TRUE(servico->start());
 
-        ::setenv("ORVEK_TESTE_MORRER_NO_PASSO", std::to_string(passo).c_str(), 1);
-        ::setenv("ORVEK_TESTE_COM_SERVICO", "1", 1);
-        auto fim = platform::runAndWaitFor({self, "--gtest_also_run_disabled_tests",
-                                            "--gtest_filter=AtualizadorAutomaticoMorto.DISABLED_Filho"},
-                                           std::chrono::seconds(60));
-        ::unsetenv("ORVEK_TESTE_COM_SERVICO");
-        ::unsetenv("ORVEK_TESTE_MORRER_NO_PASSO");
-        ASSERT_TRUE(fim.ok()) << fim.status();
-        ASSERT_TRUE(*fim == 0 || *fim == 128 + SIGKILL) << *fim;
-        terminou = *fim == 0;
+        const int fim = RodarMorto(passo, true);
+        ASSERT_TRUE(fim == 0 || fim == 128 + SIGKILL) << fim;
+        terminou = fim == 0;
         if (terminou)
             break;
         ++mortes;
