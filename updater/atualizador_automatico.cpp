@@ -425,6 +425,31 @@ void TAtualizadorAutomatico::Encerrar()
     }
 }
 
+void TAtualizadorAutomatico::RetomarServico(const std::string& pPasta)
+{
+    try {
+        TAtualizadorAutomatico a("", "", "", "");
+        if (!pPasta.empty())
+            a.FPathTrabalho = pPasta;
+        std::string erro;
+        const auto registro = TRegistroServicoAtualizacao::Ler(a.FPathTrabalho, erro);
+        if (!erro.empty())
+            Registrar("[RetomarServico][Erro]: " + erro);
+        if (!registro || !registro->Executando || !orvek::platform::ServiceRegistry::isValidName(registro->Servico) ||
+            registro->Servico.front() == '-')
+            return;
+        a.FNomeServico = registro->Servico;
+        a.FRegistro = *registro;
+        a.FComRegistro = true;
+        a.FBackupsHerdados = registro->Backups.size();
+        a.GarantirServico();
+        if (a.FServicoComoAntes && a.FRegistro.Backups.empty())
+            (void)TRegistroServicoAtualizacao::Apagar(a.FPathTrabalho);
+    } catch (const std::exception& e) {
+        Registrar("[RetomarServico][Erro]: " + std::string(e.what()));
+    }
+}
+
 bool TAtualizadorAutomatico::AtualizarVersao()
 {
     FFalhou = false;

@@ -52,6 +52,13 @@ public:
     // last about 157 s.
     bool AtualizarVersao();
 
+    // For a command line the updater refuses (another day's, say, after a
+    // hand-over that crossed midnight): a service the record in pPasta (""
+    // for the program's own folder) names as running is started again, and
+    // the record goes once it runs and names no backups. Logs a start that
+    // fails. Never raises.
+    static void RetomarServico(const std::string& pPasta = "");
+
     // After AtualizarVersao: True when it failed (the failure was logged with
     // mail); False when it succeeded or no version was published.
     bool FFalhou = false;

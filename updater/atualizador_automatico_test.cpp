@@ -309,6 +309,22 @@ TEST_F(AtualizadorAutomaticoFixture, AServiceStoppedByTheHandOverRunsAgainWhatev
     }
 }
 
+TEST_F(AtualizadorAutomaticoFixture, ARefusedCommandLineAfterAHandOverStartsTheRecordedServiceAgain)
+{
+    PrepararServico(true);
+    TAtualizadorAutomatico::RetomarServico(kKit);   // no record: nothing
+    TRegistroServicoAtualizacao registro;
+    registro.Servico = kServico;
+    registro.Executando = true;
+    ASSERT_EQ(registro.Gravar(kKit), "");
+    ASSERT_EQ(TManipularServicos::Servico(TAcao::mParar, kServico, "", 0, true), 0);
+
+    TAtualizadorAutomatico::RetomarServico(kKit);
+    EXPECT_EQ(TManipularServicos::StatusServico(kServico), TStatusServico::mExecutando);
+    EXPECT_FALSE(fs::exists(Nativo(TRegistroServicoAtualizacao::kArquivo)));
+    EXPECT_TRUE(mail->sent.empty()) << Mails();
+}
+
 TEST_F(AtualizadorAutomaticoFixture, WithAPublicKeyOnlyASignedArchiveIsUnpacked)
 {
     testing::ChaveAssinaturaTeste chave;

@@ -61,8 +61,11 @@ int TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, con
         return 0;
     }
     const auto linha = AceitarLinhaComando(pArgumentos, orvek::platform::dateToStr(orvek::platform::nowDateTime()));
-    if (!linha)
+    if (!linha) {
+        // Nothing is done for it; but a service handed over stopped runs again.
+        TAtualizadorAutomatico::RetomarServico();
         return 0;
+    }
     TAtualizadorAutomatico atualizador(linha->NomeSistema, linha->VersaoApp, linha->NomeServico, linha->ExeServico);
     (void)atualizador.AtualizarVersao();
     return atualizador.FFalhou ? 1 : 0;
