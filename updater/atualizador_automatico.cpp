@@ -210,6 +210,9 @@ std::vector<TItemSubstituicao> TAtualizadorAutomatico::PlanejarItens(const std::
     const TPastaListada pasta(kit);
     // Backup names this run uses (upper-cased): never deleted or overwritten by it.
     std::set<std::string> tomados;
+    std::set<std::string> registrados; // those the record names (upper-cased)
+    for (const std::string& b : FRegistro.Backups)
+        registrados.insert(orvek::platform::asciiUpper(b));
     auto livre = [&](const std::string& pNome) {
         return !tomados.count(orvek::platform::asciiUpper(pNome)) && !pasta.Achar(pNome);
     };
@@ -237,7 +240,8 @@ std::vector<TItemSubstituicao> TAtualizadorAutomatico::PlanejarItens(const std::
         if (destino) {
             std::string backup = TManipularArquivos::NomeArquivoOld(*destino);
             // A backup an unfinished run made is kept: this run's goes beside it.
-            if (tomados.count(orvek::platform::asciiUpper(backup)) || (FRegistro.Protegido(backup) && pasta.Achar(backup)))
+            if (tomados.count(orvek::platform::asciiUpper(backup)) ||
+                (registrados.count(orvek::platform::asciiUpper(backup)) && pasta.Achar(backup)))
                 backup = nomeLivre(*destino);
             tomar(backup);
             if (const std::optional<std::string> antigo = pasta.Achar(backup)) {
@@ -270,9 +274,13 @@ bool TAtualizadorAutomatico::SubstituirArquivos(std::optional<TSubstituicaoArqui
     }
     std::vector<TItemSubstituicao> itens = PlanejarItens(*nomes);
     // The backups this swap makes are on record before the first is made.
+    std::set<std::string> registrados;
+    for (const std::string& b : FRegistro.Backups)
+        registrados.insert(orvek::platform::asciiUpper(b));
     for (const TItemSubstituicao& item : itens)
-        if (!item.Backup.empty() && !FRegistro.Protegido(std::filesystem::path(item.Backup).filename().string()))
-            FRegistro.Backups.push_back(std::filesystem::path(item.Backup).filename().string());
+        if (std::string nome = std::filesystem::path(item.Backup).filename().string();
+            !nome.empty() && registrados.insert(orvek::platform::asciiUpper(nome)).second)
+            FRegistro.Backups.push_back(std::move(nome));
     if (const std::string erro = GravarRegistro(); !erro.empty()) {
         Falhar("[SubstituirArquivos][Erro]: " + erro + "; nada foi trocado");
         FRegistro.Backups.resize(FBackupsHerdados);

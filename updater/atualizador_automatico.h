@@ -18,7 +18,8 @@
 // While that record stands: a service it names as running is started again at
 // the end of every run, whatever failed; its backups are never overwritten by
 // a later swap, which gives its own backups stamped names instead. The record
-// goes once a run ends with the service as it was and its swap kept or undone.
+// goes once a run ends with the service as it was and either its swap kept or
+// no backup on record (a swap undone in full takes its own names off).
 // The staging folder is emptied at the start and at the end of every run.
 #pragma once
 
