@@ -17,6 +17,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include "configurator/grupo_radio.h"
 #include "configurator/mensagem.h"
@@ -44,6 +45,19 @@ std::string Juntar(const std::vector<std::string>& pLinhas) {
         texto += (texto.empty() ? "" : "\r\n") + linha;
     return texto;
 }
+
+// Letters typed into the CNPJ edit become capitals: an alphanumeric CNPJ has
+// upper-case letters only. Anything else is left for the check on save.
+class TValidadorMaiusculas : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& pTexto, int&) const override {
+        for (QChar& c : pTexto)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - u'a' + u'A');
+        return Acceptable;
+    }
+};
 
 // Runs a handler; whatever it raises is shown, never left to the event loop.
 void Proteger(const std::function<void()>& pTrabalho) {
@@ -115,6 +129,7 @@ void TfrmConfigurador::CriarControles() {
 
     edtCNPJ = NovoEdit(grpDadosConexao, "edtCNPJ");
     edtCNPJ->setMaxLength(14);
+    edtCNPJ->setValidator(new TValidadorMaiusculas(edtCNPJ));
     conexao->addWidget(NovoRotulo(grpDadosConexao, "lblCNPJ", "CNPJ/CPF", edtCNPJ), 1, 0, 1, 2);
     conexao->addWidget(edtCNPJ, 2, 0, 1, 2);
 

@@ -153,6 +153,19 @@ TEST_F(FrmConfiguradorTest, SaveWritesTheControlsKeepsWhatTheServiceWroteAndStam
     EXPECT_FALSE(janela.Gravado());
 }
 
+TEST_F(FrmConfiguradorTest, AnAlphanumericCnpjTypedInLowerCaseIsSavedInCapitals) {
+    Ini("[Geral]\r\nOrigem=0\r\nBanco=1\r\n");
+    Abrir();
+    Digitar("edtPathPDV", "");
+    Digitar("edtCNPJ", "12abc34501de35");
+    EXPECT_EQ(Edit("edtCNPJ")->text(), "12ABC34501DE35");
+    Digitar("edtPathVeltra", "C:\\REZ7\\VELTRA");
+    raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=C:\\REZ7\\VELTRA\\SERVER\r\n");
+    Clicar("cxBtGravar");
+    EXPECT_EQ(Textos(), std::vector<std::string>{"Dados gravados com sucesso"});
+    EXPECT_EQ(TOrvekUtil::Criptografia("D", Chave("Geral", "CNPJ")), "12ABC34501DE35");
+}
+
 TEST_F(FrmConfiguradorTest, SaveStopsOnEachFailureWithItsMessage) {
     struct Caso {
         const char* nome;

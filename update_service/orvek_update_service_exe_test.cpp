@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_criptografia.h"
 #include "platform/deploy_settings.h"
 #include "platform/ini_file.h"
 #include "platform/process_launcher.h"
@@ -202,6 +203,13 @@ TEST_F(OrvekUpdateServiceExeTest, AStartThatCannotWorkSaysWhyOnTheManagersStderr
         fs::copy_file(orvek::testing::exampleDeploySettings(), arquivo, fs::copy_options::overwrite_existing);
         fs::permissions(arquivo, fs::perms(0600));
     };
+    // A CNPJ stored under the example key, and a key of the right form that
+    // is not the one it was stored with.
+    reporImplantacao();
+    ASSERT_TRUE(orvek::platform::iniWriteString(root.native(TOrvek_UpdateConfig::kConfigIni), "Geral", "CNPJ",
+                                                TOrvekUtil::Criptografia("C", "11222333000181"))
+                    .ok());
+    const std::string outraChave = orvek::testing::anotherScramblerKey();
     struct Caso {
         const char* nome;
         const char* secao;
@@ -212,6 +220,9 @@ TEST_F(OrvekUpdateServiceExeTest, AStartThatCannotWorkSaysWhyOnTheManagersStderr
         {"missing setting", "ApiAtualizacao", "Url", "", "\"" + implantacao + "\": [ApiAtualizacao] Url não informada"},
         {"malformed address", "Download", "Url", "ftp://127.0.0.1/", "[Download] Url deve ser um endereço http"},
         {"bad scrambler key", "Seguranca", "Chave", "curta", "[Seguranca] Chave deve ter 68 caracteres"},
+        {"another scrambler key", "Seguranca", "Chave", outraChave,
+         "[Geral] CNPJ não restaura um CNPJ/CPF válido: a chave [Seguranca] Chave de \"" + implantacao +
+             "\" não confere"},
         {"missing public key file", "Seguranca", "ChavePublica", "C:\\chaves\\nao.pem", "[Seguranca] ChavePublica"},
         {"log folder that is a file", nullptr, nullptr, "", "LogOrvek_Update\" não existe ou não pode ser gravada"},
     };

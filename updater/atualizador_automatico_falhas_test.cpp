@@ -16,6 +16,7 @@
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 #include "platform/win_path.h"
+#include "testing/child_test.h"
 #include "testing/failing_file_operations.h"
 #include "foundation/registro_servico_atualizacao.h"
 #include "foundation/troca_arquivos.h"
@@ -129,18 +130,16 @@ TEST(AtualizadorAutomaticoMorto, DISABLED_Filho)
     EXPECT_TRUE(a.AtualizarVersao());
 }
 
-// Runs the test above in a process of its own, killed before step pPasso; its
-// exit status: 0 when it ran to its end, 128 + SIGKILL when it was killed.
+// Runs the test above in a process of its own, killed before step pPasso
+// (with or without the service); its exit status: 0 when it ran to its end,
+// 128 + SIGKILL when it was killed.
 int RodarMorto(int pPasso, bool pComServico)
 {
-    ::setenv("ORVEK_TESTE_MORRER_NO_PASSO", std::to_string(pPasso).c_str(), 1);
     if (pComServico)
         ::setenv("ORVEK_TESTE_COM_SERVICO", "1", 1);
-    auto fim = platform::runAndWaitFor({fs::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
-                                        "--gtest_filter=AtualizadorAutomaticoMorto.DISABLED_Filho"},
-                                       std::chrono::seconds(60));
+    auto fim = testing::runChildTest("AtualizadorAutomaticoMorto.DISABLED_Filho", "ORVEK_TESTE_MORRER_NO_PASSO",
+                                     std::to_string(pPasso));
     ::unsetenv("ORVEK_TESTE_COM_SERVICO");
-    ::unsetenv("ORVEK_TESTE_MORRER_NO_PASSO");
     EXPECT_TRUE(fim.ok()) << fim.status();
     return fim.ok() ? *fim : -1;
 }

@@ -23,25 +23,6 @@ using testing::ScriptedResponse;
 
 const std::string kServicoNovo = testing::ScopedStandInService::programBytes() + "\n# versao nova\n";
 
-// Rewrites 4 bytes of the headers of entry pNome in a ZIP archive: at pLocal
-// of its local header (npos: not there) and at pCentral of its central one.
-std::string Remendado(std::string pZip, const std::string& pNome, size_t pLocal, size_t pCentral, uint32_t pValor)
-{
-    for (size_t at = pZip.find("PK"); at != std::string::npos; at = pZip.find("PK", at + 2)) {
-        const bool local = pZip.compare(at, 4, "PK\x03\x04") == 0, central = pZip.compare(at, 4, "PK\x01\x02") == 0;
-        if (!(local || central) || pZip.compare(at + (local ? 30 : 46), pNome.size(), pNome) != 0)
-            continue;
-        const size_t onde = local ? pLocal : pCentral;
-        if (onde == std::string::npos)
-            continue;
-        for (int i = 0; i < 4; ++i)
-            pZip[at + onde + size_t(i)] = char((pValor >> (8 * i)) & 0xFF);
-        if (central && pCentral == 38)
-            pZip[at + 5] = 3; // made on Unix, so the attributes are a mode
-    }
-    return pZip;
-}
-
 TEST_F(AtualizadorAutomaticoFixture, SwapsTheStagedFilesWithBackupsAndRestartsTheRunningService)
 {
     PrepararServico(true);
@@ -205,10 +186,10 @@ TEST_F(AtualizadorAutomaticoFixture, HostileAnswersAndNamesChangeNothing)
     ScriptedResponse fora = lixo;
     fora.body = testing::zipOf({{"../fora.dll", "fora"}, {"Lib.dll", "lib nova"}});
     ScriptedResponse link = lixo;   // Lib.dll a symbolic link to /etc/passwd
-    link.body = Remendado(testing::zipOfBytes({{"Lib.dll", "/etc/passwd"}}), "Lib.dll", std::string::npos, 38,
-                          uint32_t(0120777) << 16);
+    link.body = testing::zipWithLink({}, "Lib.dll", "/etc/passwd");
     ScriptedResponse mentiroso = lixo;   // 20 bytes stored, 5 declared
-    mentiroso.body = Remendado(testing::zipOfBytes({{"Lib.dll", std::string(20, 'x')}}), "Lib.dll", 22, 24, 5);
+    mentiroso.body = testing::zipOfBytes({{"Lib.dll", std::string(20, 'x')}});
+    EXPECT_TRUE(testing::declareEntrySize(mentiroso.body, "Lib.dll", 5));
 
     const struct {
         const char* caso;

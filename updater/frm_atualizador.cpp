@@ -52,33 +52,36 @@ std::optional<TLinhaComando> TFrmAtualizador::AceitarLinhaComando(const std::vec
 int TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma)
 {
     if (pArgumentos.empty()) {
-        if (AtualizaVersaoAPP(pPrograma))
-            return 0;   // the restarted updater runs the rest
+        bool falhou = false;
+        if (AtualizaVersaoAPP(pPrograma, &falhou))
+            return kSaidaOk;   // the restarted updater runs the rest
         RemoverServicoAntigo();
         MigrarCaminhosIni();
         InstalaIniciaService();
         InstalaIniciaDLLFila();
-        return 0;
+        return falhou ? kSaidaFalha : kSaidaOk;
     }
     const auto linha = AceitarLinhaComando(pArgumentos, orvek::platform::dateToStr(orvek::platform::nowDateTime()));
     if (!linha) {
         // Nothing is done for it; but a service handed over stopped runs again.
         TAtualizadorAutomatico::RetomarServico();
-        return 0;
+        return kSaidaOk;
     }
     TAtualizadorAutomatico atualizador(linha->NomeSistema, linha->VersaoApp, linha->NomeServico, linha->ExeServico);
     (void)atualizador.AtualizarVersao();
-    return atualizador.FFalhou ? 1 : 0;
+    return atualizador.FFalhou ? kSaidaFalha : kSaidaOk;
 }
 
-bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma)
+bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma, bool* pFalhou)
 {
     try {
         // The service's program name (not its service name) makes its backup.
         return TAtualizadorVersao::AtualizarVersao(pPrograma, "OrvekUpdateService", kServico, "Orvek_Update.zip",
-                                                   false);
+                                                   false, pFalhou);
     } catch (const std::exception& e) {
         LogarComEmail(std::string("[AtualizaVersaoAPP][Erro]: ") + e.what());
+        if (pFalhou)
+            *pFalhou = true;
     }
     return false;
 }

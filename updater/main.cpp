@@ -12,6 +12,8 @@
 #include "foundation/orvek_update_config.h"
 #include "foundation/robo_log.h"
 #include "platform/instance_lock.h"
+#include "updater/abridor_ajuda.h"
+#include "updater/abridor_ajuda_qt.h"
 #include "updater/atualizador_versao.h"
 #include "updater/frm_atualizador.h"
 #include "updater/janela_progresso_fabrica.h"
@@ -50,6 +52,7 @@ int Rodar(int argc, char** argv)
         return 1;
     }
     TAtualizadorVersao::DefinirFabricaJanela(CriarJanelaProgresso);
+    DefinirAbridorAjuda(AbrirAjudaQt);
     try {
         return TFrmAtualizador::FormCreate(std::vector<std::string>(argv + 1, argv + argc),
                                            programa.empty() ? std::string(argv[0]) : programa.string());
