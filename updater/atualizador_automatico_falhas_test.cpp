@@ -1,7 +1,9 @@
 // Failure tests of TAtualizadorAutomatico: each step of the swap made to fail
 // in turn (the kit folder must come back byte for byte, the service running
 // as before), and the updater killed at each step of the swap (each file must
-// be its old or its new version, a new one with its backup, none missing).
+// be its old or its new version, a new one with its backup, none missing) and
+// at each step of a running service's update (the next run must start the
+// service again and keep the killed run's backups).
 #include "updater/atualizador_automatico.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +15,12 @@
 #include <set>
 
 #include "foundation/manipular_servicos.h"
-#include "platform/process_launcher.h"
+#include "foundation/registro_servico_atualizacao.h"
+#include "foundation/troca_arquivos.h"
 #include "platform/service_registry.h"
 #include "platform/win_path.h"
 #include "testing/child_test.h"
 #include "testing/failing_file_operations.h"
-#include "foundation/registro_servico_atualizacao.h"
-#include "foundation/troca_arquivos.h"
 #include "testing/scoped_tempos_servico.h"
 #include "updater/atualizador_automatico_fixture.h"
 
@@ -105,8 +106,9 @@ TEST_F(AtualizadorAutomaticoFixture, AnUndoThatFailsTooIsReportedAsSuch)
     EXPECT_NE(Mails().find("A.txt"), std::string::npos) << Mails();
 }
 
-// Run by the test below in a process of its own, inside the parent's
-// ORVEK_ROOT: the update with no service, killed (SIGKILL) just before the
+// Run by the tests below in a process of its own, inside the parent's
+// ORVEK_ROOT: the update (of no service, or of the running service with
+// ORVEK_TESTE_COM_SERVICO), killed (SIGKILL) just before the
 // swap step numbered ORVEK_TESTE_MORRER_NO_PASSO (0 = the first). A swap step
 // is any file operation on the kit folder or on a file directly in it.
 TEST(AtualizadorAutomaticoMorto, DISABLED_Filho)
