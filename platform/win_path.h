@@ -25,6 +25,12 @@ std::filesystem::path orvekRoot();
 // current folder. Reads directories; creates nothing.
 std::optional<std::filesystem::path> toNativePath(std::string_view windowsPath);
 
+// True for Windows-form text on a mapped drive ("X:\..." or
+// "\\host\share\...") with no ".." component (blanks around it count):
+// the form a Windows program writes. Native, relative and climbing texts are
+// not. Does no IO.
+bool isWindowsFormPath(std::string_view text);
+
 // The inverse mapping: a native path below ORVEK_ROOT becomes Windows-form text
 // ("C:\a\b"); any other native path is returned as its generic string. Does no IO.
 std::string toWindowsPath(const std::filesystem::path& nativePath);
