@@ -34,10 +34,15 @@ std::optional<TLinhaComando> TFrmAtualizador::AceitarLinhaComando(const std::vec
     if (pArgumentos.size() < 5)
         return std::nullopt;
     // Word 1 first: nothing else is restored for a command line of another day.
-    if (TOrvekUtil::Criptografia("D", pArgumentos[0]) != pHoje)
+    if (pArgumentos[0].empty() || TOrvekUtil::Criptografia("D", pArgumentos[0]) != pHoje)
         return std::nullopt;
     TLinhaComando linha{TOrvekUtil::Criptografia("D", pArgumentos[1]), TOrvekUtil::Criptografia("D", pArgumentos[2]),
                         TOrvekUtil::Criptografia("D", pArgumentos[3]), TOrvekUtil::Criptografia("D", pArgumentos[4])};
+    // An empty value scrambles to an empty word, which a command line of blank-
+    // separated words cannot carry: the line is short, and nothing is done.
+    for (const std::string* palavra : {&linha.NomeSistema, &linha.VersaoApp, &linha.NomeServico, &linha.ExeServico})
+        if (palavra->empty())
+            return std::nullopt;
     // Only the kit's own system name is ever asked about.
     if (linha.NomeSistema != "Orvek_Update" && linha.NomeSistema != "Orvek_Update13")
         return std::nullopt;
@@ -57,11 +62,14 @@ int TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, con
         return falhou ? kSaidaFalha : kSaidaOk;
     }
     const auto linha = AceitarLinhaComando(pArgumentos, orvek::platform::dateToStr(orvek::platform::nowDateTime()));
-    if (!linha)
+    if (!linha) {
+        // Nothing is done for it; but a service handed over stopped runs again.
+        TAtualizadorAutomatico::RetomarServico();
         return kSaidaOk;
+    }
     TAtualizadorAutomatico atualizador(linha->NomeSistema, linha->VersaoApp, linha->NomeServico, linha->ExeServico);
     (void)atualizador.AtualizarVersao();
-    return kSaidaOk;
+    return atualizador.FFalhou ? kSaidaFalha : kSaidaOk;
 }
 
 bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma, bool* pFalhou)

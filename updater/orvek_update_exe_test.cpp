@@ -135,6 +135,7 @@ TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)
         {"yesterday's", {C(ontem), C("Orvek_Update13"), resto[0], resto[1], resto[2]}},
         {"another system", {C(hoje), C("OutroSistema"), resto[0], resto[1], resto[2]}},
         {"words in clear", {hoje, "Orvek_Update13", "3.0.0.1", "OrvekSistemasUpdateService", "x"}},
+        {"an empty service name", {C(hoje), C("Orvek_Update13"), resto[0], "", resto[2]}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -147,6 +148,22 @@ TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)
     EXPECT_EQ(Rodar({C(hoje), C("Orvek_Update13"), resto[0], resto[1], resto[2], "sexta"}), 0);
     EXPECT_EQ(api.requestsTo("/up/LoginService/Login").size(), 1u);
     EXPECT_EQ(orvek::testing::readFile(ini), kLegado);
+}
+
+TEST_F(OrvekUpdateExeTest, AFailedNamedServiceUpdateIsLoggedAndEndsWithExitCode1)
+{
+    auto C = [](const std::string& t) { return TOrvekUtil::Criptografia("C", t); };
+    const std::vector<std::string> palavras = {C(orvek::platform::dateToStr(orvek::platform::nowDateTime())),
+                                               C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService"),
+                                               C("OrvekUpdateService.exe")};
+    api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
+                                                                                    {"Versao", "3.0.0.2"},
+                                                                                    {"nomeExe", "Falta.zip"},
+                                                                                    {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}}))});
+    EXPECT_EQ(Rodar(palavras), 1);
+    EXPECT_NE(Logs().find("404"), std::string::npos) << Logs();
+    EXPECT_NE(Logs().find("[BaixarArquivo][Erro]"), std::string::npos) << Logs();
+    EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "temp_api")));
 }
 
 TEST_F(OrvekUpdateExeTest, MaintenanceRunRetiresTheOldServiceMovesTheKeysAndStartsTheServices)
