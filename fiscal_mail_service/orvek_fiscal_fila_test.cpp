@@ -12,6 +12,7 @@
 
 #include "fiscal_mail_service/conexao.h"
 #include "fiscal_mail_service/embaralhado_fixo_teste.h"
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "fiscal_mail_service/transmissoes_fixture.h"
 #include "platform/deploy_settings.h"
 #include "platform/stop_request.h"
@@ -164,6 +165,15 @@ TEST_F(OrvekFiscalFilaTest, AnotherScramblerKeyIsSaidAtStartAndNeverSendsOrGives
     EXPECT_EQ(b.estado("2"), "G/1/0");
     EXPECT_EQ(peer.connections(), 0);
     EXPECT_FALSE(b.servico.connected());
+}
+
+TEST_F(OrvekFiscalFilaTest, AConnectionLoginThatDoesNotRestoreIsLoggedOnce)
+{
+    const std::string motivo = "\"C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI\": [PGSQL] User não restaura";
+    m_conexao = [&]() -> DatabaseConnection& { throw TErroRestauracao(motivo); };
+    for (int passe = 0; passe < 3; ++passe)
+        fila().Timer2Timer();
+    EXPECT_EQ(logs, (std::vector<std::string>{"Erro Ck_Email.ValidarBancoDLL: " + motivo}));
 }
 
 TEST_F(OrvekFiscalFilaTest, TheIntervalComesFromTheSettingsWithinBounds)
