@@ -1,8 +1,11 @@
 // OrvekUpdateConfigurador: the data module, then the main window, then the loop.
+#include <iostream>
+
 #include <QApplication>
 #include <QScreen>
 
 #include "configurator/localidade_kit.h"
+#include "configurator/traducao_qt.h"
 #include "configurator/frm_configurador.h"
 #include "configurator/painel_servico.h"
 #include "configurator/seletor_pasta.h"
@@ -13,6 +16,8 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     FixarLocalidadeKit();
+    if (const std::string erro = CarregarTraducaoQt(); !erro.empty())
+        std::cerr << "OrvekUpdateConfigurador: " << erro << "\n";
     int resultado = 0;
     {
         TDMDados dmDados;

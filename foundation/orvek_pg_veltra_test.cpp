@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "foundation/orvek_util_criptografia.h"
 #include "platform/deploy_settings.h"
 #include "platform/text_codec.h"
@@ -78,6 +81,34 @@ TEST_F(OrvekPGVeltraTest, BadFilesAndValues)
         c.params().set("DriverID", "SQLite");
         EXPECT_EQ(carregar(c, row.path), row.error);
         EXPECT_EQ(c.params().valueOr("DriverID"), "SQLite"); // unchanged on failure
+    }
+}
+
+TEST_F(OrvekPGVeltraTest, AKeyThatCannotBeUsedIsSaidNotTakenForABadLogin)
+{
+    // A correct file, scrambled while the key could be read.
+    m_root.writeFile(kIni, "[PGSQL]\r\nServer=s\r\nDatabase=d\r\nUser=" + C("u") + "\r\nPassword=" + C("p") + "\r\n");
+    const std::filesystem::path implantacao = m_root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");
+    struct Row {
+        const char* name;
+        std::function<void()> breakKey;
+        std::string why;
+    } rows[] = {
+        {"malformed key", [&] { m_root.setDeploy("Seguranca", "Chave", "curta"); }, "[Seguranca] Chave deve ter 68"},
+        {"deployment file that cannot be read",
+         [&] {
+             std::filesystem::remove(implantacao);
+             std::filesystem::create_directory(implantacao);
+         },
+         "não pode ser lido pelo usuário"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.breakKey();
+        orvek::platform::DatabaseConnection c;
+        const std::string erro = carregar(c, kIni);
+        EXPECT_EQ(erro.rfind("\"" + std::string(kIni) + "\": [PGSQL] User não pode ser restaurado: ", 0), 0u) << erro;
+        EXPECT_NE(erro.find(row.why), std::string::npos) << erro;
     }
 }
 
