@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/kit_locations.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
 
@@ -54,7 +55,7 @@ fs::path orvekRoot()
     const char* root = std::getenv("ORVEK_ROOT");
     if (root != nullptr && *root != '\0')
         return fs::path(root);
-    return fs::path("/var/lib/orvek");
+    return configuredOrvekRoot();
 }
 
 std::optional<fs::path> toNativePath(std::string_view text)

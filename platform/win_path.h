@@ -8,7 +8,8 @@
 
 namespace orvek::platform {
 
-// The folder that stands for "the machine's drives": $ORVEK_ROOT, or /var/lib/orvek.
+// The folder that stands for "the machine's drives": $ORVEK_ROOT, or the
+// build's configured default (configuredOrvekRoot(), normally /var/lib/orvek).
 // Read from the environment on every call (tests change it). Does no IO.
 std::filesystem::path orvekRoot();
 

@@ -75,7 +75,7 @@ std::string TOrvekSistemasUpdateService::MotivoFalhaPartida() const
     std::string texto;
     for (const std::string& linha : TOrvek_UpdateConfig::GetInstance().MsgErro)
         if (!linha.empty())
-            texto += (texto.empty() ? "" : "; ") + linha;
+            texto += (texto.empty() ? "" : "\n") + linha;   // the host shows a line a problem
     return texto;
 }
 

@@ -12,8 +12,8 @@
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/robo_log.h"
 #include "foundation/service_versao_sistema.h"
+#include "foundation/servico.h"
 #include "foundation/troca_arquivos.h"
-#include "foundation/verifica_processo.h"
 #include "foundation/verificador_assinatura.h"
 #include "platform/deploy_settings.h"
 #include "platform/file_operations.h"
@@ -200,23 +200,33 @@ bool TAtualizadorAutomatico::SubstituirArquivos(std::optional<TSubstituicaoArqui
     return false;
 }
 
-void TAtualizadorAutomatico::PararServico()
+bool TAtualizadorAutomatico::PararServico()
 {
     FStatusInicial = TManipularServicos::StatusServico(FNomeServico);
     FUltimoStatus = FStatusInicial;
     if (FStatusInicial != TStatusServico::mExecutando)
-        return;
-    (void)TManipularServicos::Servico(TAcao::mParar, FNomeServico, "", 0, true);
+        return true;
+    std::string erro;
+    (void)TManipularServicos::Servico(TAcao::mParar, FNomeServico, "", 0, true, &erro);
     for (int passo = 1; passo <= kPassosParada; ++passo) {
         FUltimoStatus = TManipularServicos::StatusServico(FNomeServico);
         TManipularServicos::Esperar(1000);
-        if (FUltimoStatus == TStatusServico::mParado && !TVerificaProcesso::Existe(FExeServico)) {
+        // Its process as the service manager knows it, not any process of
+        // that file name a user may run.
+        if (FUltimoStatus == TStatusServico::mParado && TServico::ProcessoServico(FNomeServico) == 0) {
             TManipularServicos::Esperar(1000);
-            return;
+            return true;
         }
     }
     FUltimoStatus = TManipularServicos::StatusServico(FNomeServico);
     TManipularServicos::Esperar(1000);
+    if (FUltimoStatus == TStatusServico::mParado && TServico::ProcessoServico(FNomeServico) == 0)
+        return true;
+    // No file is swapped under a service that did not stop.
+    Registrar("[PararServico]: o serviço " + FNomeServico + " não parou, status atual: " +
+              NomeStatusServico(FUltimoStatus) + (erro.empty() ? "" : " (" + erro + ")") +
+              "; nenhum arquivo foi trocado");
+    return false;
 }
 
 bool TAtualizadorAutomatico::ReiniciarServico()
@@ -252,8 +262,10 @@ bool TAtualizadorAutomatico::AtualizarVersao()
         }
         if (!BuscarVersao() || !BaixarArquivo() || !Descompactar())
             return false;
-        if (!FNomeServico.empty())
-            PararServico();
+        if (!FNomeServico.empty() && !PararServico()) {
+            (void)ReiniciarServico();   // should it have stopped after all
+            return false;
+        }
         try {
             substituido = SubstituirArquivos(troca);
         } catch (const std::exception& e) {

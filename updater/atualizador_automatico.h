@@ -60,7 +60,7 @@ private:
     std::vector<TItemSubstituicao> PlanejarItens(const std::vector<std::string>& pNomes);
     std::string NomeBackupLivre(const std::string& pBase, const std::vector<std::string>& pTomados);
     bool SubstituirArquivos(std::optional<TSubstituicaoArquivos>& pTroca);
-    void PararServico();
+    bool PararServico();
     // The restart rule; True when the service runs afterwards or was not to be started.
     bool ReiniciarServico();
     std::string ArquivoBaixado() const;

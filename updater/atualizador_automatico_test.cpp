@@ -142,18 +142,22 @@ TEST_F(AtualizadorAutomaticoFixture, NoPublishedVersionDownloadsNothingAndLeaves
     }
 }
 
-TEST_F(AtualizadorAutomaticoFixture, AStopThatNeverCompletesIsWaitedForBoundedlyAndGetsNoStart)
+TEST_F(AtualizadorAutomaticoFixture, AStopThatNeverCompletesIsWaitedForBoundedlyAndNothingIsSwapped)
 {
     PrepararServico(true, "hang-on-stop");
     const int pid = servico->pid();
     testing::ScopedTemposServico curtos(std::chrono::seconds(1));
+    const auto antes = Kit();
     Publicar({{"Lib.dll", "lib nova"}});
 
-    EXPECT_TRUE(Atualizador().AtualizarVersao()) << Mails();
+    EXPECT_FALSE(Atualizador().AtualizarVersao());
     // 120 checked passes of 1000 ms, the unchecked 121st of 1000 ms, then the
     // restart rule's 2000 ms; the state reads' own pauses are 0 here.
     EXPECT_EQ(curtos.pausas().count(), 120 * 1000 + 1000 + 2000);
-    EXPECT_EQ(testing::readFile(Nativo("Lib.dll")), "lib nova");
+    // No file is swapped under a service that did not stop; the failure is mailed.
+    EXPECT_EQ(Kit(), antes);
+    EXPECT_NE(Mails().find("[PararServico]: o serviço " + std::string(kServico) + " não parou"), std::string::npos)
+        << Mails();
     // Still stopping: its last reading was "running", so no start was given.
     EXPECT_EQ(ServiceRegistry::queryState(kServico), platform::ServiceState::kStopPending);
     EXPECT_EQ(servico->pid(), pid);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -257,6 +258,40 @@ TEST_F(OrvekUpdateExeTest, AFailedSelfUpdateKeepsTheKitTheRunGoesOnAndTheExitCod
     Publicar(orvek::testing::zipOfBytes({{"Orvek_Update.exe", programa}}));
     EXPECT_EQ(Rodar(), 0);
     EXPECT_EQ(api.requestsTo("/ftp/kit/Orvek_Update.zip").size(), baixados);
+}
+
+TEST_F(OrvekUpdateExeTest, ADisplayThatDoesNotAnswerLeavesTheTextFormAndTheRunGoesOn)
+{
+    // The session the updater was started from has gone: DISPLAY names an X
+    // server nobody runs. The maintenance run still makes its steps.
+    int numero = 5000 + ::getpid() % 900;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(numero)))
+        ++numero;
+    struct TAmbiente {
+        std::vector<std::pair<std::string, std::optional<std::string>>> antes;
+        void Definir(const char* nome, const char* valor)
+        {
+            const char* atual = ::getenv(nome);
+            antes.emplace_back(nome, atual ? std::optional<std::string>(atual) : std::nullopt);
+            if (valor)
+                ::setenv(nome, valor, 1);
+            else
+                ::unsetenv(nome);
+        }
+        ~TAmbiente()
+        {
+            for (auto it = antes.rbegin(); it != antes.rend(); ++it)
+                it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+        }
+    } ambiente;
+    ambiente.Definir("DISPLAY", (":" + std::to_string(numero)).c_str());
+    ambiente.Definir("QT_QPA_PLATFORM", nullptr);
+    ambiente.Definir("WAYLAND_DISPLAY", nullptr);
+    ambiente.Definir("XDG_RUNTIME_DIR", root.root().c_str());
+
+    // The progress form is made before the version query, so every run meets the display.
+    EXPECT_EQ(Rodar(), 0) << Logs();
+    EXPECT_TRUE(Migrado());
 }
 
 } // namespace
