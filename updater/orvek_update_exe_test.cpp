@@ -127,22 +127,28 @@ TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)
     struct Caso {
         const char* nome;
         std::vector<std::string> palavras;
+        const char* motivo;
     };
     const Caso casos[] = {
-        {"one word", {C(hoje)}},
-        {"three words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1")}},
-        {"four words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService")}},
-        {"yesterday's", {C(ontem), C("Orvek_Update13"), resto[0], resto[1], resto[2]}},
-        {"another system", {C(hoje), C("OutroSistema"), resto[0], resto[1], resto[2]}},
-        {"words in clear", {hoje, "Orvek_Update13", "3.0.0.1", "OrvekSistemasUpdateService", "x"}},
-        {"an empty service name", {C(hoje), C("Orvek_Update13"), resto[0], "", resto[2]}},
+        {"one word", {C(hoje)}, "1 palavra(s), são precisas cinco"},
+        {"three words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1")}, "3 palavra(s)"},
+        {"four words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService")}, "4 palavra(s)"},
+        {"yesterday's", {C(ontem), C("Orvek_Update13"), resto[0], resto[1], resto[2]}, "não é a data de hoje"},
+        {"another system", {C(hoje), C("OutroSistema"), resto[0], resto[1], resto[2]}, "não é Orvek_Update"},
+        {"words in clear", {hoje, "Orvek_Update13", "3.0.0.1", "OrvekSistemasUpdateService", "x"}, "data de hoje"},
+        {"an empty service name", {C(hoje), C("Orvek_Update13"), resto[0], "", resto[2]}, "está vazia"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
+        fs::remove_all(root.native(std::string(kKit) + "LogOrvek_Update\\"));
         EXPECT_EQ(Rodar(caso.palavras), 0);
         EXPECT_EQ(orvek::testing::readFile(ini), kLegado);   // no maintenance run either
         EXPECT_TRUE(api.requests().empty());
-        EXPECT_TRUE(Logs().empty()) << Logs();
+        // One log entry, which says why.
+        const auto entradas = orvek::testing::filesBelow(root.native(std::string(kKit) + "LogOrvek_Update\\"));
+        ASSERT_EQ(entradas.size(), 1u) << Logs();
+        EXPECT_NE(Logs().find("Linha de comando recusada, nada foi feito: "), std::string::npos) << Logs();
+        EXPECT_NE(Logs().find(caso.motivo), std::string::npos) << Logs();
     }
     // Today's five words (and a sixth, ignored) go to the named service's update.
     EXPECT_EQ(Rodar({C(hoje), C("Orvek_Update13"), resto[0], resto[1], resto[2], "sexta"}), 0);
