@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -164,10 +165,26 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
         return nullptr;
     };
     const unsigned umaskBits = processUmask();
+    // Where each entry's bytes lie, from its local header to the end of its
+    // compressed data (the header counted at its 30 fixed bytes): two
+    // entries may not share any, or a small archive could unpack one block
+    // of data many times over.
+    struct Extent {
+        std::uint64_t from, to, recordOffset;
+    };
+    std::vector<Extent> extents;
+    extents.reserve(std::size_t(archive.declaredCount()));
     // Reserved once: the declared count is bounded by the directory's size.
     plan.files.reserve(std::size_t(archive.declaredCount()));
     Status walked = archive.forEachEntry([&](const ZipDirectoryEntry& entry) -> Status {
         const std::string& name = entry.name;
+        constexpr std::uint64_t kLocalHeader = 30;
+        const std::uint64_t end = entry.localHeaderOffset + kLocalHeader;
+        extents.push_back({entry.localHeaderOffset,
+                           end < entry.localHeaderOffset || entry.compressedSize > UINT64_MAX - end
+                               ? UINT64_MAX
+                               : end + entry.compressedSize,
+                           entry.recordOffset});
         auto checked = checkZipEntryName(name);
         if (!checked)
             return checked.status();
@@ -243,6 +260,19 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
     });
     if (!walked.ok())
         return walked;
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.from < b.from; });
+    for (std::size_t k = 1; k < extents.size(); ++k) {
+        if (extents[k].from >= extents[k - 1].to)
+            continue;
+        const auto name = [&](std::uint64_t recordOffset) {
+            auto entry = archive.entryAt(recordOffset);
+            return entry ? entry->name : std::to_string(recordOffset);
+        };
+        return Status::error("entrada \"" + name(extents[k].recordOffset) +
+                             "\" recusada: seus dados se sobrepõem aos da entrada \"" +
+                             name(extents[k - 1].recordOffset) + "\"");
+    }
+    extents = {};
     plan.targets.shrink_to_fit();
     return plan;
 }
