@@ -552,13 +552,20 @@ void TTrocaArquivos::AdicionarDescartavel(const std::string& pOrigem, const std:
     FEntradas.push_back({pOrigem, pAlvo, pBackup, false, true});
 }
 
+void TTrocaArquivos::AdicionarGerado(const std::string& pFonte, const std::string& pAlvo, const std::string& pBackup)
+{
+    FEntradas.push_back({pFonte, pAlvo, pBackup, false, false, true});
+}
+
 void TTrocaArquivos::AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo,
                                         const std::string& pBackup)
 {
     FEntradas.push_back({pPreparado, pAlvo, pBackup, true, false});
 }
 
-std::string TTrocaArquivos::Executar()
+std::string TTrocaArquivos::Executar() { return Executar(TGerador()); }
+
+std::string TTrocaArquivos::Executar(const TGerador& pGerar)
 {
     FBackups.assign(FEntradas.size(), "");
     FFalha = {};
@@ -595,6 +602,7 @@ std::string TTrocaArquivos::Executar()
         TDiario d;
         d.Itens.reserve(FEntradas.size());
         std::set<std::string> usados, pastasAlvo;
+        std::string fonteTexto, fonteNativa; // the last source of generated items, and its native path
         modosOrigem.reserve(FEntradas.size());
         for (const TEntrada& e : FEntradas) {
             passo(TPassoTroca::tpParada, d.Itens.size());
@@ -624,6 +632,19 @@ std::string TTrocaArquivos::Executar()
                 i.ModoAlvo = Modo(destino);
             } else if (i.AlvoExistia) {
                 i.ModoAlvo = Modo(alvo);
+            }
+            if (e.Gerado) {
+                // One source for many items: mapped once.
+                if (e.Origem != fonteTexto) {
+                    fonteTexto = e.Origem;
+                    fonteNativa = Nativo(e.Origem).string();
+                    if (!CaminhoAceito(fonteNativa))
+                        throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + e.Origem);
+                }
+                modosOrigem.push_back(0);
+                i.Origem = fonteNativa;
+                d.Itens.push_back(std::move(i));
+                continue;
             }
             fs::file_status estado;
             std::string origem = resolvedor.Nativo(e.Origem, estado);
@@ -686,6 +707,7 @@ std::string TTrocaArquivos::Executar()
     }
 
     // Preparo: from the journal's first write on, a kill is recovered from it.
+    std::vector<std::size_t> gerados; // the items whose files pGerar writes
     try {
         passo(TPassoTroca::tpDiario, 0);
         GravarDiario(diario, *plano);
@@ -694,10 +716,23 @@ std::string TTrocaArquivos::Executar()
             passo(TPassoTroca::tpParada, k);
             PararSePedido();
             passo(TPassoTroca::tpPreparo, k);
-            if (i.Copiar)
+            if (FEntradas[k].Gerado)
+                gerados.push_back(k);
+            else if (i.Copiar)
                 Preparar(i, modosOrigem[k], buffer);
             else if (i.AlvoExistia)
                 Exigir(fileOperations().setMode(i.Novo, i.ModoAlvo));
+        }
+        if (!gerados.empty()) {
+            passo(TPassoTroca::tpPreparo, gerados.front());
+            if (!pGerar)
+                throw std::runtime_error(kPrefixo + "Nada gera os arquivos novos de " + FEntradas[gerados.front()].Alvo);
+            const std::string erro = pGerar([&](std::size_t n) {
+                const TItem& i = plano->Itens[gerados.at(n)];
+                return TNovoGerado{i.Novo, i.AlvoExistia ? i.ModoAlvo : 0u};
+            });
+            if (!erro.empty())
+                throw std::runtime_error(erro);
         }
         passo(TPassoTroca::tpDiario, 0);
         std::set<std::string> pastas;

@@ -136,6 +136,99 @@ private:
     std::unordered_map<std::string, std::unique_ptr<std::unordered_map<std::string, std::string>>> m_listings;
 };
 
+// Where each entry's bytes lie, from its local header to the end of its
+// compressed data (the header counted at its 30 fixed bytes): two entries may
+// not share any, or a small archive could unpack one block of data many
+// times over. 24 bytes an entry while the plan is made.
+class Extents {
+public:
+    explicit Extents(ZipDirectory& archive) : m_archive(archive)
+    {
+        m_extents.reserve(std::size_t(archive.declaredCount()));
+    }
+
+    void add(const ZipDirectoryEntry& entry)
+    {
+        constexpr std::uint64_t kLocalHeader = 30;
+        const std::uint64_t end = entry.localHeaderOffset + kLocalHeader;
+        m_extents.push_back({entry.localHeaderOffset,
+                             end < entry.localHeaderOffset || entry.compressedSize > UINT64_MAX - end
+                                 ? UINT64_MAX
+                                 : end + entry.compressedSize,
+                             entry.recordOffset});
+    }
+
+    // The first entry whose bytes overlap another's, refused.
+    Status check()
+    {
+        std::sort(m_extents.begin(), m_extents.end(), [](const Extent& a, const Extent& b) { return a.from < b.from; });
+        for (std::size_t k = 1; k < m_extents.size(); ++k) {
+            if (m_extents[k].from >= m_extents[k - 1].to)
+                continue;
+            const auto name = [&](std::uint64_t recordOffset) {
+                auto entry = m_archive.entryAt(recordOffset);
+                return entry ? entry->name : std::to_string(recordOffset);
+            };
+            return Status::error("entrada \"" + name(m_extents[k].recordOffset) +
+                                 "\" recusada: seus dados se sobrepõem aos da entrada \"" +
+                                 name(m_extents[k - 1].recordOffset) + "\"");
+        }
+        m_extents = {};
+        return {};
+    }
+
+private:
+    struct Extent {
+        std::uint64_t from, to, recordOffset;
+    };
+    ZipDirectory& m_archive;
+    std::vector<Extent> m_extents;
+};
+
+// The checks of an entry that hold wherever it is unpacked: its name, no
+// link, and for a file no encryption and a known method.
+Result<ZipEntryPath> checkEntry(const ZipDirectoryEntry& entry)
+{
+    const std::string& name = entry.name;
+    auto checked = checkZipEntryName(name);
+    if (!checked)
+        return checked.status();
+    if (isZipLinkEntry(entry.opsys, entry.externalAttributes))
+        return Status::error("entrada \"" + name + "\" recusada: link simbólico");
+    if (checked->isDirectory || checked->components.empty())
+        return checked;
+    if (entry.flags & 0x0001)
+        return Status::error("entrada \"" + name + "\" recusada: criptografada");
+    if (entry.method != 0 && entry.method != 8)
+        return Status::error("entrada \"" + name + "\" recusada: método de compressão " +
+                             std::to_string(entry.method) + " não suportado");
+    return checked;
+}
+
+// The mode of a new file from its entry.
+std::uint16_t entryMode(const ZipDirectoryEntry& entry, unsigned umaskBits)
+{
+    const std::uint32_t attributes = entry.externalAttributes;
+    if (entry.opsys == ZIP_OPSYS_UNIX || entry.opsys == ZIP_OPSYS_OS_X)
+        return std::uint16_t(newFileMode((attributes >> 16) & 0777, umaskBits));
+    return std::uint16_t(newFileMode((attributes & 0x01) ? 0444 : 0644, umaskBits));
+}
+
+// The fixed record of a file entry.
+PlannedFile plannedFile(const ZipDirectoryEntry& entry, unsigned umaskBits)
+{
+    PlannedFile file;
+    file.recordOffset = entry.recordOffset;
+    file.localHeaderOffset = entry.localHeaderOffset;
+    file.compressedSize = entry.compressedSize;
+    file.size = entry.size;
+    file.crc = entry.crc;
+    file.isDeflated = entry.method == 8;
+    file.mtime = entry.mtime;
+    file.mode = entryMode(entry, umaskBits);
+    return file;
+}
+
 Status refuseEntry(const std::string& entry, const std::string& target, const std::string& why)
 {
     return Status::error("entrada \"" + entry + "\" recusada: " + why + " (\"" + target + "\")");
@@ -165,33 +258,15 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
         return nullptr;
     };
     const unsigned umaskBits = processUmask();
-    // Where each entry's bytes lie, from its local header to the end of its
-    // compressed data (the header counted at its 30 fixed bytes): two
-    // entries may not share any, or a small archive could unpack one block
-    // of data many times over.
-    struct Extent {
-        std::uint64_t from, to, recordOffset;
-    };
-    std::vector<Extent> extents;
-    extents.reserve(std::size_t(archive.declaredCount()));
+    Extents extents(archive);
     // Reserved once: the declared count is bounded by the directory's size.
     plan.files.reserve(std::size_t(archive.declaredCount()));
     Status walked = archive.forEachEntry([&](const ZipDirectoryEntry& entry) -> Status {
         const std::string& name = entry.name;
-        constexpr std::uint64_t kLocalHeader = 30;
-        const std::uint64_t end = entry.localHeaderOffset + kLocalHeader;
-        extents.push_back({entry.localHeaderOffset,
-                           end < entry.localHeaderOffset || entry.compressedSize > UINT64_MAX - end
-                               ? UINT64_MAX
-                               : end + entry.compressedSize,
-                           entry.recordOffset});
-        auto checked = checkZipEntryName(name);
+        extents.add(entry);
+        auto checked = checkEntry(entry);
         if (!checked)
             return checked.status();
-        const std::uint8_t opsys = entry.opsys;
-        const std::uint32_t attributes = entry.externalAttributes;
-        if (isZipLinkEntry(opsys, attributes))
-            return Status::error("entrada \"" + name + "\" recusada: link simbólico");
         const std::vector<std::string>& parts = checked->components;
         if (parts.empty())
             return {};
@@ -211,28 +286,12 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
         }
         if (checked->isDirectory)
             return {};
-        if (entry.flags & 0x0001)
-            return Status::error("entrada \"" + name + "\" recusada: criptografada");
-        if (entry.method != 0 && entry.method != 8)
-            return Status::error("entrada \"" + name + "\" recusada: método de compressão " +
-                                 std::to_string(entry.method) + " não suportado");
 
         PlannedFile* same = nullptr;
         std::string target = resolver.file(parts, resolver.folder(parts, depth));
         if ((same = plannedAt(target)) != nullptr)
             target = plan.targets.substr(same->targetOffset, same->targetLength);
-        PlannedFile file;
-        file.recordOffset = entry.recordOffset;
-        file.localHeaderOffset = entry.localHeaderOffset;
-        file.compressedSize = entry.compressedSize;
-        file.size = entry.size;
-        file.crc = entry.crc;
-        file.isDeflated = entry.method == 8;
-        file.mtime = entry.mtime;
-        if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X)
-            file.mode = std::uint16_t(newFileMode((attributes >> 16) & 0777, umaskBits));
-        else
-            file.mode = std::uint16_t(newFileMode((attributes & 0x01) ? 0444 : 0644, umaskBits));
+        PlannedFile file = plannedFile(entry, umaskBits);
         if (folders.count(target))
             return refuseEntry(name, resolver.native(target), "há uma pasta com o nome do arquivo");
         struct stat ts;
@@ -260,20 +319,53 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
     });
     if (!walked.ok())
         return walked;
-    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.from < b.from; });
-    for (std::size_t k = 1; k < extents.size(); ++k) {
-        if (extents[k].from >= extents[k - 1].to)
-            continue;
-        const auto name = [&](std::uint64_t recordOffset) {
-            auto entry = archive.entryAt(recordOffset);
-            return entry ? entry->name : std::to_string(recordOffset);
-        };
-        return Status::error("entrada \"" + name(extents[k].recordOffset) +
-                             "\" recusada: seus dados se sobrepõem aos da entrada \"" +
-                             name(extents[k - 1].recordOffset) + "\"");
-    }
-    extents = {};
+    if (Status shared = extents.check(); !shared.ok())
+        return shared;
     plan.targets.shrink_to_fit();
+    return plan;
+}
+
+Result<ZipPlan> planTopLevelFiles(ZipDirectory& archive)
+{
+    ZipPlan plan;
+    Extents extents(archive);
+    // The files kept so far, by their name in any case.
+    std::unordered_multimap<std::size_t, std::size_t> fileAt;
+    const unsigned umaskBits = processUmask();
+    Status walked = archive.forEachEntry([&](const ZipDirectoryEntry& entry) -> Status {
+        extents.add(entry);
+        auto checked = checkEntry(entry);
+        if (!checked)
+            return checked.status();
+        const std::vector<std::string>& parts = checked->components;
+        if (checked->isDirectory || parts.size() != 1 || parts[0].front() == '.')
+            return {}; // in a folder, or hidden: not one of the package's files
+        const std::string& name = parts[0];
+        PlannedFile file = plannedFile(entry, umaskBits);
+        const std::size_t hash = std::hash<std::string>{}(asciiLower(name));
+        auto [from, to] = fileAt.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            PlannedFile& same = plan.files[it->second];
+            if (equalsIgnoringCase(std::string_view(plan.targets).substr(same.targetOffset, same.targetLength), name)) {
+                file.targetOffset = same.targetOffset; // the later entry wins, under the first spelling
+                file.targetLength = same.targetLength;
+                same = file;
+                return {};
+            }
+        }
+        file.targetOffset = plan.targets.size();
+        file.targetLength = std::uint32_t(name.size());
+        plan.targets += name;
+        fileAt.emplace(hash, plan.files.size());
+        plan.files.push_back(file);
+        return {};
+    });
+    if (!walked.ok())
+        return walked;
+    if (Status shared = extents.check(); !shared.ok())
+        return shared;
+    plan.targets.shrink_to_fit();
+    plan.files.shrink_to_fit();
     return plan;
 }
 
