@@ -97,14 +97,16 @@ public:
     // its staged name, once the journal names it (see Executar(pGerar)):
     // nothing is written twice, and a kill while it is written is recovered
     // as any other staging. pFonte (any file of the kit's folders, e.g. the
-    // archive the file comes from) is recorded as the item's source. No IO.
+    // archive the file comes from) is recorded as the item's source; one
+    // source for many items is held once. The item's texts are consumed by
+    // the run (one Executar). No IO.
     void AdicionarGerado(const std::string& pFonte, const std::string& pAlvo, const std::string& pBackup);
 
     // What Executar(pGerar) tells its caller of the k-th item added by
     // AdicionarGerado: the native staged name to create (it does not exist)
     // and the mode to give it (0: no file is replaced; the caller's own).
     struct TNovoGerado {
-        const std::string& Caminho;
+        std::string Caminho;
         unsigned Modo;
     };
     using TNovos = std::function<TNovoGerado(std::size_t k)>;
@@ -147,7 +149,9 @@ private:
     };
 
     std::string FDiario;
+    std::string FFonte; // the source of the generated items (each entry's Origem when another)
     std::vector<TEntrada> FEntradas;
+    std::size_t FQuantos = 0; // items of the run (FEntradas is released once planned when all are generated)
     std::vector<std::string> FBackups;
     TFalhaTroca FFalha;
 };
