@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "configurator/mensagem.h"
+#include "configurator/orvek_button_edit.h"
 #include "configurator/texto_qt.h"
 #include "foundation/versionamento_sistema.h"
 
@@ -196,4 +197,17 @@ bool TFrmBaseVisual::eventFilter(QObject* pObjeto, QEvent* pEvento)
             focusNextChild();
     }
     return false;   // the key goes on to the control
+}
+
+void TFrmBaseVisual::TratarEditButton(TOrvekButtonEdit& pEdit, bool pFlag)
+{
+    if (QAction* primeiro = pEdit.Botao(0))
+        primeiro->setVisible(pFlag);
+    if (QAction* segundo = pEdit.Botao(1))
+        segundo->setVisible(!pFlag);
+}
+
+void TFrmBaseVisual::TratarEditButton(TOrvekDBButtonEdit& pEdit, bool pFlag)
+{
+    TratarEditButton(static_cast<TOrvekButtonEdit&>(pEdit), pFlag);
 }

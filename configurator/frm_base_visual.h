@@ -11,6 +11,8 @@
 
 class QAction;
 class QLabel;
+class TOrvekButtonEdit;
+class TOrvekDBButtonEdit;
 class QToolBar;
 class QWidget;
 
@@ -26,6 +28,12 @@ public:
     QAction* Acao(const char* pNome) const;
     // Closes the window. No control of the program uses it.
     void FecharFormulario();
+
+    // Shows button 0 of the edit when pFlag and button 1 when not pFlag,
+    // hiding the other; a button the edit lacks is skipped. For a plain and
+    // for a data-bound button edit; not called in this program.
+    static void TratarEditButton(TOrvekButtonEdit& pEdit, bool pFlag);
+    static void TratarEditButton(TOrvekDBButtonEdit& pEdit, bool pFlag);
 
     // The hooks of the fifteen actions; the base window's do nothing. A window
     // that gives one behaviour calls the base hook first.

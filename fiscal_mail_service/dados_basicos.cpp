@@ -109,7 +109,9 @@ public:
     }
     void Gravar(const std::filesystem::path& pArquivo) const
     {
-        const auto status = orvek::platform::iniWriteStrings(pArquivo, m_chaves);
+        // Private: the file holds the scrambled SMTP password.
+        const auto status =
+            orvek::platform::iniWriteStrings(pArquivo, m_chaves, orvek::platform::IniFileMode::kPrivate);
         if (!status.ok())
             throw std::runtime_error(status.message());
     }

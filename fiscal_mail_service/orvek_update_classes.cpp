@@ -2,7 +2,7 @@
 #include "fiscal_mail_service/orvek_update_classes.h"
 
 #include <exception>
-#include <stdexcept>
+#include <vector>
 
 #include "foundation/orvek_update_config.h"
 #include "foundation/orvek_util_ini.h"
@@ -32,17 +32,19 @@ bool TOrvek_UpdateClasses::GravarIni()
         const auto arquivo = orvek::platform::toNativePath(FArquivoIni);
         if (!arquivo)
             return false;
-        const std::pair<const char*, const char*> chaves[] = {
-            {"Tempo", "Minutos"}, {"Tempo", "Limite"}, {"Tempo", "Email"}, {"LogTudo", "Opcao"},
-            {"Path", "Work"},     {"Path", "PDVORVEK"}, {"Estacao", "Data"},
+        // One rewrite: all seven keys or none. Private: the same file holds
+        // the kit's scrambled CNPJ.
+        const std::vector<orvek::platform::IniEntry> chaves = {
+            {"Tempo", "Minutos", std::to_string(FTempo)},
+            {"Tempo", "Limite", std::to_string(FTempoLimite)},
+            {"Tempo", "Email", std::to_string(FTempoCheckEmail)},
+            {"LogTudo", "Opcao", FLogTudo},
+            {"Path", "Work", FPathWork},
+            {"Path", "PDVORVEK", FPathPDV},
+            {"Estacao", "Data", orvek::platform::dateToStr(FDtEstacao)},
         };
-        const std::string valores[] = {
-            std::to_string(FTempo), std::to_string(FTempoLimite), std::to_string(FTempoCheckEmail), FLogTudo,
-            FPathWork,              FPathPDV,                     orvek::platform::dateToStr(FDtEstacao),
-        };
-        for (std::size_t i = 0; i < std::size(chaves); ++i)
-            if (!orvek::platform::iniWriteString(*arquivo, chaves[i].first, chaves[i].second, valores[i]).ok())
-                return false;
+        if (!orvek::platform::iniWriteStrings(*arquivo, chaves, orvek::platform::IniFileMode::kPrivate).ok())
+            return false;
         return true;
     } catch (const std::exception&) {
         return false;

@@ -2,8 +2,10 @@
 // API: date-times, entity members by property name, results of operations.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/api_erro.h"
+#include "foundation/api_referencia.h"
 #include "platform/date_time.h"
 
 namespace TApiJson {
@@ -67,27 +70,77 @@ void ValorDeJson(const TJson& pJson, std::optional<T>& pDestino, const std::stri
 //   { v("Id", "ID", 0, e.Id); ... }   // property, column, length (0: none)
 // and `static constexpr const char* kNome`. JSON members carry the property names.
 template <class E>
+TJson EntidadeParaJson(const E& pEntidade);
+template <class E>
+E EntidadeDeJson(const TJson& pJson);
+
+// An entity that declares `TJson Dados` keeps there the members the server
+// sent that it does not declare (TEmpresas), and sends them back.
+template <class E>
+concept EntidadeComDados = requires(E e) {
+    { e.Dados } -> std::same_as<TJson&>;
+};
+
+// A reference is the referred entity's object, or null when it holds none
+// (writing never loads it).
+template <class T>
+TJson ValorParaJson(const TReferencia<T>& pValor)
+{
+    const T* valor = pValor.ValorCarregado();
+    return valor ? EntidadeParaJson(*valor) : TJson(nullptr);
+}
+
+// An object sets the reference to that entity; null leaves it empty; any
+// other value raises EApiErro naming pContexto.
+template <class T>
+void ValorDeJson(const TJson& pJson, TReferencia<T>& pDestino, const std::string& pContexto)
+{
+    if (pJson.is_null()) {
+        pDestino.Definir(std::nullopt);
+        return;
+    }
+    if (!pJson.is_object())
+        FormaInvalida(pContexto, "um objeto " + std::string(T::kNome));
+    pDestino.Definir(EntidadeDeJson<T>(pJson));
+}
+
+template <class E>
 TJson EntidadeParaJson(const E& pEntidade)
 {
     TJson objeto = TJson::object();
     E::Membros(pEntidade, [&objeto](const char* membro, const char*, int, const auto& campo) {
         objeto[membro] = ValorParaJson(campo);
     });
+    if constexpr (EntidadeComDados<E>) {
+        if (pEntidade.Dados.is_object())
+            for (const auto& [nome, valor] : pEntidade.Dados.items())
+                if (!objeto.contains(nome))   // a declared member wins
+                    objeto[nome] = valor;
+    }
     return objeto;
 }
 
-// Members not declared by E (and "$"/"@" members) are ignored.
+// Members not declared by E (and "$"/"@" members) are ignored, or kept in
+// E::Dados where E declares it.
 template <class E>
 E EntidadeDeJson(const TJson& pJson)
 {
     if (!pJson.is_object())
         FormaInvalida(E::kNome, "um objeto");
     E entidade;
-    E::Membros(entidade, [&pJson](const char* membro, const char*, int, auto& campo) {
+    std::set<std::string, std::less<>> declarados;
+    E::Membros(entidade, [&](const char* membro, const char*, int, auto& campo) {
+        if constexpr (EntidadeComDados<E>)
+            declarados.insert(membro);
         const auto it = pJson.find(membro);
         if (it != pJson.end())
             ValorDeJson(*it, campo, std::string(E::kNome) + "." + membro);
     });
+    if constexpr (EntidadeComDados<E>) {
+        for (const auto& [nome, valor] : pJson.items())
+            if (!MembroIgnorado(nome) && !declarados.contains(nome))
+                entidade.Dados[nome] = valor;
+    }
     return entidade;
 }
 

@@ -2,10 +2,10 @@
 #include "foundation/orvek_update_config.h"
 
 #include <exception>
-#include <stdexcept>
 
 #include "foundation/orvek_util_criptografia.h"
 #include "foundation/orvek_util_ini.h"
+#include "platform/number_text.h"
 #include "platform/ini_file.h"
 #include "platform/win_path.h"
 #include "platform/text_trim.h"
@@ -13,6 +13,13 @@
 namespace {
 
 using namespace orvek::platform;
+
+// The nine keys of the file, in the order ChavesIni gives them.
+const std::vector<IniKey> kChaves = {
+    {"Tempo", "Minutos"}, {"Pasta", "Veltra"}, {"Pasta", "PDVORVEK"}, {"Estacao", "Data"},     {"Geral", "Origem"},
+    {"Geral", "Banco"},   {"Geral", "CNPJ"},   {"Geral", "FalhaPG"},  {"Geral", "FalhaSQLite"},
+};
+enum : size_t { kMinutos, kVeltra, kPDV, kData, kOrigem, kBanco, kCNPJ, kFalhaPG, kFalhaSQLite };
 
 std::unique_ptr<TOrvek_UpdateConfig> gInstancia;
 
@@ -78,22 +85,34 @@ bool TOrvek_UpdateConfig::LerIni()
         if (!fileExists(FConfigIni) && !GravarIni())
             return false;
 
-        FTempo = TOrvekUtil::LerIntegerIni(FConfigIni, "Tempo", "Minutos", 30);
-        FPathVeltra = normalizarPasta(TOrvekUtil::LerStringIni(FConfigIni, "Pasta", "Veltra", ""));
-        FPathPDV = normalizarPasta(TOrvekUtil::LerStringIni(FConfigIni, "Pasta", "PDVORVEK", ""));
-        const std::string data = TOrvekUtil::LerStringIni(FConfigIni, "Estacao", "Data", "");
-        if (auto dia = tryStrToDate(data))
+        // One read of the file for all nine keys, so what is remembered of it
+        // is what the values came from.
+        const auto arquivo = toNativePath(FConfigIni);
+        std::vector<std::optional<std::string>> lidas(kChaves.size());
+        if (arquivo)
+            lidas = iniReadValues(*arquivo, kChaves);
+        auto texto = [&](size_t i, const std::string& padrao) { return lidas[i].value_or(padrao); };
+        auto inteiro = [&](size_t i, int32_t padrao) {
+            return lidas[i] ? tryStrToInt(*lidas[i]).value_or(padrao) : padrao;
+        };
+        FTempo = inteiro(kMinutos, 30);
+        FPathVeltra = normalizarPasta(texto(kVeltra, ""));
+        FPathPDV = normalizarPasta(texto(kPDV, ""));
+        if (auto dia = tryStrToDate(texto(kData, "")))
             FDtEstacao = *dia;
-        FOrigem = TOrvekUtil::LerIntegerIni(FConfigIni, "Geral", "Origem", FOrigem);
-        FBanco = TOrvekUtil::LerIntegerIni(FConfigIni, "Geral", "Banco", FBanco);
-        FCNPJ = TOrvekUtil::LerStringIni(FConfigIni, "Geral", "CNPJ", "");
-        FFalhaPG = TOrvekUtil::LerIntegerIni(FConfigIni, "Geral", "FalhaPG", FFalhaPG);
-        FFalhaSQLite = TOrvekUtil::LerIntegerIni(FConfigIni, "Geral", "FalhaSQLite", FFalhaSQLite);
+        FOrigem = inteiro(kOrigem, FOrigem);
+        FBanco = inteiro(kBanco, FBanco);
+        FCNPJ = texto(kCNPJ, "");
+        FFalhaPG = inteiro(kFalhaPG, FFalhaPG);
+        FFalhaSQLite = inteiro(kFalhaSQLite, FFalhaSQLite);
 
         if (FTempo < 30)
             FTempo = 30;
         if (FTempo > 1440)
             FTempo = 1440;
+        // The folder defaults below are not in the file yet: they reach it
+        // with the next save.
+        Lembrar(std::move(lidas));
 
         if (FPathVeltra.empty() && fileExists("C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI"))
             FPathVeltra = "C:\\REZ7\\VELTRA\\";
@@ -124,6 +143,31 @@ void TOrvek_UpdateConfig::LocalizarServidorIni()
     FPastaAtualiza = retaguarda + "UPDATEPACK\\";
 }
 
+std::vector<IniEntry> TOrvek_UpdateConfig::ChavesIni() const
+{
+    auto contador = [](const char* chave, int32_t valor) {
+        // A count of 0 is no key at all.
+        return valor != 0 ? IniEntry{"Geral", chave, std::to_string(valor)} : IniEntry{"Geral", chave, "", true};
+    };
+    return {
+        {"Tempo", "Minutos", std::to_string(FTempo)},
+        {"Pasta", "Veltra", FPathVeltra},
+        {"Pasta", "PDVORVEK", FPathPDV},
+        {"Estacao", "Data", dateToStr(FDtEstacao)},
+        {"Geral", "Origem", std::to_string(FOrigem)},
+        {"Geral", "Banco", std::to_string(FBanco)},
+        {"Geral", "CNPJ", FCNPJ},
+        contador("FalhaPG", FFalhaPG),
+        contador("FalhaSQLite", FFalhaSQLite),
+    };
+}
+
+void TOrvek_UpdateConfig::Lembrar(std::vector<std::optional<std::string>> pLidas)
+{
+    FTextosLidos = std::move(pLidas);
+    FChavesLidas = ChavesIni();
+}
+
 bool TOrvek_UpdateConfig::GravarIni()
 {
     try {
@@ -134,29 +178,43 @@ bool TOrvek_UpdateConfig::GravarIni()
             MsgErro = {"caminho inválido do arquivo de configuração: " + FConfigIni};
             return false;
         }
-        auto gravar = [&](const char* secao, const char* chave, const std::string& valor) {
-            Status s = iniWriteString(*arquivo, secao, chave, valor);
-            if (!s.ok())
-                throw std::runtime_error(s.message());
-        };
-        auto gravarOuRemover = [&](const char* secao, const char* chave, int32_t valor) {
-            if (valor != 0) {
-                gravar(secao, chave, std::to_string(valor));
-                return;
+        // The update service saves its stamps and counters at the end of a
+        // cycle that may have begun before the technician saved a new CNPJ,
+        // folder or interval: what it merely read must not go back over them.
+        const std::vector<IniEntry> chaves = ChavesIni();
+        std::vector<std::optional<std::string>> textos = FTextosLidos;
+        std::vector<bool> gravada(chaves.size(), true);
+        auto decidir = [&](const IniCurrent& atual) {
+            const bool conhecido = atual.exists && FTextosLidos.size() == chaves.size();
+            std::vector<IniEntry> gravar;
+            for (size_t i = 0; i < chaves.size(); ++i) {
+                const bool mudouAqui = !conhecido || chaves[i].value != FChavesLidas[i].value ||
+                                       chaves[i].remove != FChavesLidas[i].remove;
+                const bool mudouLa = conhecido && atual.values[i] != FTextosLidos[i];
+                gravada[i] = mudouAqui || !mudouLa;
+                if (gravada[i])
+                    gravar.push_back(chaves[i]);
             }
-            Status s = iniDeleteKey(*arquivo, secao, chave);
-            if (!s.ok())
-                throw std::runtime_error(s.message());
+            return gravar;
         };
-        gravar("Tempo", "Minutos", std::to_string(FTempo));
-        gravar("Pasta", "Veltra", FPathVeltra);
-        gravar("Pasta", "PDVORVEK", FPathPDV);
-        gravar("Estacao", "Data", dateToStr(FDtEstacao));
-        gravar("Geral", "Origem", std::to_string(FOrigem));
-        gravar("Geral", "Banco", std::to_string(FBanco));
-        gravar("Geral", "CNPJ", FCNPJ);
-        gravarOuRemover("Geral", "FalhaPG", FFalhaPG);
-        gravarOuRemover("Geral", "FalhaSQLite", FFalhaSQLite);
+        const Status s = iniUpdateStrings(*arquivo, kChaves, decidir, IniFileMode::kPrivate);
+        if (!s.ok()) {
+            MsgErro = {s.message()};
+            return false;
+        }
+        // A key left to the other program stays remembered as read, so a
+        // later save still leaves it alone.
+        textos.resize(chaves.size());
+        std::vector<IniEntry> lidas = FChavesLidas;
+        lidas.resize(chaves.size());
+        for (size_t i = 0; i < chaves.size(); ++i) {
+            if (!gravada[i])
+                continue;
+            textos[i] = chaves[i].remove ? std::nullopt : std::optional<std::string>(chaves[i].value);
+            lidas[i] = chaves[i];
+        }
+        FTextosLidos = std::move(textos);
+        FChavesLidas = std::move(lidas);
         return true;
     } catch (const std::exception& e) {
         MsgErro = {e.what()};

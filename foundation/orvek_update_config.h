@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/date_time.h"
+#include "platform/ini_file.h"
 
 namespace orvek::platform {
 class DatabaseConnection;
@@ -30,7 +32,14 @@ public:
     // A missing file is first written from the held values. False on failure
     // (the write error is in MsgErro).
     bool LerIni();
-    // Writes the nine keys, each on its own. False with the error in MsgErro.
+    // Writes the nine keys in one rewrite under the file's write lock, but
+    // leaves alone a key that another program changed in the file since this
+    // object read it, unless this object changed it too: a save never puts
+    // back over another program's value what this one merely read. Either
+    // every key to write reaches the file or none does (a value the file's
+    // code page cannot hold fails the save, naming the key). The file is made
+    // private (0600): it holds the scrambled CNPJ. False with the error in
+    // MsgErro.
     bool GravarIni();
 
     const std::string& ConfigIni() const { return FConfigIni; }
@@ -88,6 +97,10 @@ private:
     ~TOrvek_UpdateConfig() = default;
 
     void LocalizarServidorIni();
+    // The nine keys as the held values would write them.
+    std::vector<orvek::platform::IniEntry> ChavesIni() const;
+    // Remembers what the file held (pLidas) and what the object made of it.
+    void Lembrar(std::vector<std::optional<std::string>> pLidas);
 
     std::string FConfigIni;
     std::string FServidorIni;
@@ -105,4 +118,9 @@ private:
     std::string FSqlPacote;
     int32_t FFalhaPG = 0;
     int32_t FFalhaSQLite = 0;
+    // Per key, as of the last LerIni or GravarIni: the text the file held
+    // (nullopt: no key) and the entry the object's values made of it. Empty
+    // before the first.
+    std::vector<std::optional<std::string>> FTextosLidos;
+    std::vector<orvek::platform::IniEntry> FChavesLidas;
 };

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
+#include "foundation/orvek_util_criptografia.h"
+#include "platform/date_time.h"
 #include "platform/ini_file.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -143,6 +149,94 @@ TEST_F(OrvekUpdateConfigTest, UnwritableFileReportsTheError)
     EXPECT_NE(c.MsgErro[0].find("Orvek_Update.ini"), std::string::npos) << c.MsgErro[0];
     EXPECT_EQ(c.Tempo(), 30); // GravarIni turned the held 0 into 30
     EXPECT_FALSE(c.GravarIni());
+}
+
+TEST_F(OrvekUpdateConfigTest, ASaveLeavesWhatAnotherProgramWroteSinceTheRead)
+{
+    // The service reads at the start of its cycle...
+    TOrvek_UpdateConfig& servico = fresh();
+    ASSERT_TRUE(servico.SetCNPJ("11222333000181"));
+    servico.SetPathVeltra("C:\\VELHA\\");
+    ASSERT_TRUE(servico.GravarIni());
+    ASSERT_TRUE(servico.LerIni());
+    // ...the technician saves a new CNPJ, folder and interval meanwhile...
+    const std::string novoCnpj = TOrvekUtil::Criptografia("C", "04252011000110");
+    ASSERT_TRUE(orvek::platform::iniWriteStrings(
+                    ini(), {{"Geral", "CNPJ", novoCnpj}, {"Pasta", "Veltra", "C:\\NOVA\\"}, {"Tempo", "Minutos", "90"}})
+                    .ok());
+    // ...and the cycle ends by saving its report day and a failure count.
+    servico.SetDtEstacao(*orvek::platform::encodeDateTime({2026, 12, 24}));
+    servico.SetFalhaPG(3);
+    ASSERT_TRUE(servico.GravarIni()) << servico.MsgErro.at(0);
+    EXPECT_EQ(key("Geral", "CNPJ"), novoCnpj);
+    EXPECT_EQ(key("Pasta", "Veltra"), "C:\\NOVA\\");
+    EXPECT_EQ(key("Tempo", "Minutos"), "90");
+    EXPECT_EQ(key("Estacao", "Data"), "24/12/2026");
+    EXPECT_EQ(key("Geral", "FalhaPG"), "3");
+    // A second save of the same object still leaves them alone.
+    servico.SetFalhaPG(4);
+    ASSERT_TRUE(servico.GravarIni());
+    EXPECT_EQ(key("Pasta", "Veltra"), "C:\\NOVA\\");
+    EXPECT_EQ(key("Geral", "FalhaPG"), "4");
+    // What this program changed itself is written even when the other changed it too.
+    servico.SetTempo(120);
+    ASSERT_TRUE(orvek::platform::iniWriteString(ini(), "Tempo", "Minutos", "45").ok());
+    ASSERT_TRUE(servico.GravarIni());
+    EXPECT_EQ(key("Tempo", "Minutos"), "120");
+}
+
+TEST_F(OrvekUpdateConfigTest, ConcurrentSavesAreEachWholeOrAbsent)
+{
+    fresh();
+    constexpr int kSalvas = 12;
+    std::vector<pid_t> filhos;
+    for (int i = 0; i < kSalvas; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            TOrvek_UpdateConfig& c = fresh();
+            const std::string n = std::to_string(i);
+            c.SetPathVeltra("C:\\V" + n + "\\");
+            c.SetPathPDV("C:\\P" + n + "\\");
+            c.SetTempo(100 + i);
+            ::_exit(c.GravarIni() ? 0 : 1);
+        }
+        filhos.push_back(pid);
+    }
+    for (pid_t pid : filhos) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string tempo = key("Tempo", "Minutos").value_or("?");
+    const std::string n = std::to_string(std::stoi(tempo) - 100);
+    EXPECT_EQ(key("Pasta", "Veltra"), "C:\\V" + n + "\\") << "keys of two saves mixed";
+    EXPECT_EQ(key("Pasta", "PDVORVEK"), "C:\\P" + n + "\\") << "keys of two saves mixed";
+}
+
+TEST_F(OrvekUpdateConfigTest, TheFileIsPrivateAfterASave)
+{
+    fresh();
+    fs::permissions(ini(), fs::perms(0644));
+    TOrvek_UpdateConfig& c = fresh();
+    ASSERT_TRUE(c.SetCNPJ("11222333000181"));
+    ASSERT_TRUE(c.GravarIni());
+    EXPECT_EQ(fs::status(ini()).permissions() & fs::perms::all, fs::perms(0600));
+}
+
+TEST_F(OrvekUpdateConfigTest, AFolderTheFileCannotHoldFailsTheSaveAndWritesNothing)
+{
+    // A file as the maker's Windows programs write it, in CP1252.
+    m_root.writeFile(kIni, "[Tempo]\r\nMinutos=30\r\n[Pasta]\r\nVeltra=C:\\Esta\xE7\xE3o\\\r\n");
+    const std::string antes = readFile(ini());
+    TOrvek_UpdateConfig& c = fresh();
+    EXPECT_EQ(c.PathVeltra(), "C:\\Estação\\");
+    c.SetTempo(60);
+    c.SetPathPDV("C:\\\xC5\x81\xC3\xB3" "dz\\");
+    EXPECT_FALSE(c.GravarIni());
+    ASSERT_EQ(c.MsgErro.size(), 1u);
+    EXPECT_NE(c.MsgErro[0].find("[Pasta] PDVORVEK"), std::string::npos) << c.MsgErro[0];
+    EXPECT_EQ(readFile(ini()), antes);
 }
 
 TEST_F(OrvekUpdateConfigTest, DeletedFileIsWrittenAgainFromHeldValues)

@@ -140,7 +140,7 @@ std::optional<SectionSpan> findSection(const IniDocument& doc, std::string_view 
 
 bool hasLineBreak(std::string_view s) { return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
 
-Status save(const fs::path& file, const IniDocument& doc)
+Status save(const fs::path& file, const IniDocument& doc, IniFileMode fileMode = IniFileMode::kKeep)
 {
     std::string text;
     for (const Line& line : doc.lines) {
@@ -151,7 +151,9 @@ Status save(const fs::path& file, const IniDocument& doc)
 
     mode_t mode = 0644;
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0)
+    if (fileMode == IniFileMode::kPrivate)
+        mode = 0600;
+    else if (::stat(file.c_str(), &st) == 0)
         mode = st.st_mode & 07777;
 
     const fs::path tmp = file.string() + ".tmp" + std::to_string(::getpid());
@@ -268,9 +270,10 @@ void ensureLastLineEnds(IniDocument& doc)
 
 } // namespace
 
-std::optional<std::string> iniReadValue(const fs::path& file, std::string_view section, std::string_view key)
+namespace {
+
+std::optional<std::string> valueIn(const IniDocument& doc, std::string_view section, std::string_view key)
 {
-    const IniDocument doc = load(file);
     const auto span = findSection(doc, section);
     if (!span)
         return std::nullopt;
@@ -280,6 +283,27 @@ std::optional<std::string> iniReadValue(const fs::path& file, std::string_view s
             return unquote(entry->value);
     }
     return std::nullopt;
+}
+
+std::vector<std::optional<std::string>> valuesIn(const IniDocument& doc, const std::vector<IniKey>& keys)
+{
+    std::vector<std::optional<std::string>> values;
+    values.reserve(keys.size());
+    for (const IniKey& k : keys)
+        values.push_back(valueIn(doc, k.section, k.key));
+    return values;
+}
+
+} // namespace
+
+std::optional<std::string> iniReadValue(const fs::path& file, std::string_view section, std::string_view key)
+{
+    return valueIn(load(file), section, key);
+}
+
+std::vector<std::optional<std::string>> iniReadValues(const fs::path& file, const std::vector<IniKey>& keys)
+{
+    return valuesIn(load(file), keys);
 }
 
 std::string iniReadString(const fs::path& file, std::string_view section, std::string_view key,
@@ -334,6 +358,13 @@ Status invalidValue(const fs::path& file, std::string_view section, std::string_
                          file.string() + "\"");
 }
 
+Status unencodableValue(const fs::path& file, std::string_view section, std::string_view key)
+{
+    return Status::error("valor de [" + std::string(section) + "] " + std::string(key) +
+                         " tem caracteres que a codificação de \"" + file.string() +
+                         "\" não guarda; nada foi gravado");
+}
+
 bool validEntry(std::string_view section, std::string_view key, std::string_view value)
 {
     return !hasLineBreak(section) && !hasLineBreak(key) && !hasLineBreak(value) && !trim(key).empty() &&
@@ -364,6 +395,24 @@ void setValue(IniDocument& doc, std::string_view section, std::string_view key, 
     doc.lines.insert(doc.lines.begin() + long(at), Line{newLine, doc.newline});
 }
 
+// Removes every line of [section] key from the loaded document; true when
+// there was one.
+bool removeKey(IniDocument& doc, std::string_view section, std::string_view key)
+{
+    auto span = findSection(doc, section);
+    if (!span)
+        return false;
+    bool changed = false;
+    for (size_t i = span->end; i-- > span->header + 1;) {
+        auto entry = entryOf(doc.lines[i].text);
+        if (entry && sameName(entry->key, key)) {
+            doc.lines.erase(doc.lines.begin() + long(i));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 } // namespace
 
 Status iniWriteString(const fs::path& file, std::string_view section, std::string_view key, std::string_view value)
@@ -371,18 +420,38 @@ Status iniWriteString(const fs::path& file, std::string_view section, std::strin
     return iniWriteStrings(file, {IniEntry{std::string(section), std::string(key), std::string(value)}});
 }
 
-Status iniWriteStrings(const fs::path& file, const std::vector<IniEntry>& entries)
+Status iniWriteStrings(const fs::path& file, const std::vector<IniEntry>& entries, IniFileMode mode)
 {
     for (const IniEntry& e : entries)
-        if (!validEntry(e.section, e.key, e.value))
+        if (!validEntry(e.section, e.key, e.remove ? std::string_view() : std::string_view(e.value)))
             return invalidValue(file, e.section, e.key);
+    return iniUpdateStrings(file, {}, [&](const IniCurrent&) { return entries; }, mode);
+}
+
+Status iniUpdateStrings(const fs::path& file, const std::vector<IniKey>& keys,
+                        const std::function<std::vector<IniEntry>(const IniCurrent&)>& decide, IniFileMode mode)
+{
     const WriteLock lock(file);
     if (!lock.status().ok())
         return lock.status();
     IniDocument doc = load(file);
+    const std::vector<IniEntry> entries = decide(IniCurrent{doc.exists, valuesIn(doc, keys)});
     for (const IniEntry& e : entries)
-        setValue(doc, e.section, e.key, e.value);
-    return save(file, doc);
+        if (!validEntry(e.section, e.key, e.remove ? std::string_view() : std::string_view(e.value)))
+            return invalidValue(file, e.section, e.key);
+    // Checked against the encoding the file already has: what the code page
+    // cannot hold would be written as '?', a value silently changed.
+    for (const IniEntry& e : entries)
+        if (!canEncodeText(e.section, doc.encoding) || !canEncodeText(e.key, doc.encoding) ||
+            (!e.remove && !canEncodeText(e.value, doc.encoding)))
+            return unencodableValue(file, e.section, e.key);
+    for (const IniEntry& e : entries) {
+        if (e.remove)
+            removeKey(doc, e.section, e.key);
+        else
+            setValue(doc, e.section, e.key, e.value);
+    }
+    return save(file, doc, mode);
 }
 
 Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_view key)
@@ -394,18 +463,7 @@ Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_
     if (!lock.status().ok())
         return lock.status();
     IniDocument doc = load(file);
-    auto span = findSection(doc, section);
-    if (!span)
-        return {};
-    bool changed = false;
-    for (size_t i = span->end; i-- > span->header + 1;) {
-        auto entry = entryOf(doc.lines[i].text);
-        if (entry && sameName(entry->key, key)) {
-            doc.lines.erase(doc.lines.begin() + long(i));
-            changed = true;
-        }
-    }
-    return changed ? save(file, doc) : Status{};
+    return removeKey(doc, section, key) ? save(file, doc) : Status{};
 }
 
 Status iniDeleteSection(const fs::path& file, std::string_view section)

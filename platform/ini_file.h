@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,28 +40,67 @@ std::optional<std::string> iniReadValue(const std::filesystem::path& file, std::
 std::string iniReadString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                           std::string_view defaultValue);
 
+// A [section] key named for a read of several keys at once.
+struct IniKey {
+    std::string section;
+    std::string key;
+};
+
+// The values of `keys`, in order (nullopt for each missing one), from one read
+// of the file: a consistent view even while another program writes it.
+std::vector<std::optional<std::string>> iniReadValues(const std::filesystem::path& file,
+                                                      const std::vector<IniKey>& keys);
+
 // Names of the sections, in file order, first spelling of each.
 std::vector<std::string> iniSectionNames(const std::filesystem::path& file);
 
 // Names of the keys of the first section called `section`, in file order.
 std::vector<std::string> iniKeyNames(const std::filesystem::path& file, std::string_view section);
 
+// Who may read a file after a write.
+enum class IniFileMode {
+    kKeep,     // an existing file keeps its mode; a new one is 0644
+    kPrivate,  // 0600 after every write, new or not: the file holds secrets
+};
+
 // Sets [section] key = value. Fails (file untouched) when the folder is missing or
-// not writable, or when section, key or value hold a line break or NUL.
+// not writable, when section, key or value hold a line break or NUL, or when a
+// character of them cannot be written in the file's encoding as it is (a CP1252
+// file cannot hold "Ł"); the message then names the section and key.
 Status iniWriteString(const std::filesystem::path& file, std::string_view section, std::string_view key,
                       std::string_view value);
 
-// One [section] key = value.
+// One [section] key = value, or, with `remove`, every line of [section] key
+// taken out (the value is then not looked at).
 struct IniEntry {
     std::string section;
     std::string key;
     std::string value;
+    bool remove = false;
 };
 
-// Sets every entry, in order, as iniWriteString would one after the other,
-// but in one rewrite of the file: either all of them reach it or, on a
-// failure (any entry as iniWriteString refuses it, an unwritable folder), none.
-Status iniWriteStrings(const std::filesystem::path& file, const std::vector<IniEntry>& entries);
+// Sets (or removes) every entry, in order, as iniWriteString and iniDeleteKey
+// would one after the other, but in one rewrite of the file under its write
+// lock: either all of them reach it or, on a failure (any entry as
+// iniWriteString refuses it, an unwritable folder), none. An empty list
+// rewrites the file as it is (with kPrivate, that makes it private).
+Status iniWriteStrings(const std::filesystem::path& file, const std::vector<IniEntry>& entries,
+                       IniFileMode mode = IniFileMode::kKeep);
+
+// What a read-modify-write finds in the file under its write lock.
+struct IniCurrent {
+    bool exists = false;
+    std::vector<std::optional<std::string>> values;  // of the keys asked, in order
+};
+
+// A read-modify-write: under the file's write lock, reads `keys` and hands
+// them to `decide`, which returns the entries to write; they are written as
+// iniWriteStrings writes them, in the same rewrite, so no other writer comes
+// between the read and the write. `decide` runs once and must not touch the
+// file.
+Status iniUpdateStrings(const std::filesystem::path& file, const std::vector<IniKey>& keys,
+                        const std::function<std::vector<IniEntry>(const IniCurrent&)>& decide,
+                        IniFileMode mode = IniFileMode::kKeep);
 
 // Removes every line of [section] key. A missing file, section or key is success.
 Status iniDeleteKey(const std::filesystem::path& file, std::string_view section, std::string_view key);

@@ -121,6 +121,67 @@ TEST_F(IniFileTest, ExistingFileKeepsItsEncoding)
     EXPECT_EQ(readFile(m_file), std::string("\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\xE7\0\r\0\n\0", 22));
 }
 
+TEST_F(IniFileTest, AValueTheFileCannotHoldFailsAndNamesItsKey)
+{
+    struct Caso {
+        const char* nome;
+        std::string arquivo;
+        std::string valor;
+        bool grava;
+    } casos[] = {
+        {"CP1252 file, a letter it lacks", "[Pasta]\r\nVeltra=Esta\xE7\xE3o\r\n", "C:\\\xC5\x81\xC3\xB3" "dz\\", false},
+        {"CP1252 file, a letter it has", "[Pasta]\r\nVeltra=Esta\xE7\xE3o\r\n", "C:\\\xC3\xB3\xE2\x82\xAC\\", true},
+        {"UTF-8 file, any letter", "[Pasta]\r\nVeltra=x\r\n", "C:\\\xC5\x81\xC3\xB3" "dz\\", true},
+        {"UTF-8 file, bytes that are no UTF-8", "[Pasta]\r\nVeltra=x\r\n", "C:\\\xFF\xFE\\", false},
+        {"UTF-16 file, any letter", std::string("\xFF\xFE[\0P\0]\0\r\0\n\0", 12), "\xC5\x81", true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        write(caso.arquivo);
+        const Status s = iniWriteStrings(m_file, {{"Pasta", "PDVORVEK", "C:\\PDV\\"}, {"Pasta", "Veltra", caso.valor}});
+        EXPECT_EQ(s.ok(), caso.grava) << s;
+        if (caso.grava) {
+            EXPECT_EQ(iniReadValue(m_file, "Pasta", "Veltra"), caso.valor);
+            continue;
+        }
+        EXPECT_NE(s.message().find("[Pasta] Veltra"), std::string::npos) << s;
+        EXPECT_EQ(readFile(m_file), caso.arquivo) << "nothing of the save may reach the file";
+    }
+}
+
+TEST_F(IniFileTest, APrivateWriteLeavesTheFileToItsOwnerAlone)
+{
+    write("[A]\nx=1\n");
+    fs::permissions(m_file, fs::perms(0644));
+    ASSERT_TRUE(iniWriteStrings(m_file, {}, IniFileMode::kPrivate).ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(readFile(m_file), "[A]\nx=1\n");
+
+    const fs::path novo = m_root.root() / "novo.ini";
+    ASSERT_TRUE(iniWriteStrings(novo, {{"A", "x", "1"}}, IniFileMode::kPrivate).ok());
+    ASSERT_EQ(::stat(novo.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(IniFileTest, AnUpdateDecidesOnWhatTheFileHoldsUnderItsLock)
+{
+    write("[A]\nx=1\nz=3\n[B]\ny=2\n");
+    std::vector<std::optional<std::string>> visto;
+    bool existia = false;
+    const Status s = iniUpdateStrings(m_file, {{"a", "X"}, {"B", "y"}, {"B", "nada"}}, [&](const IniCurrent& atual) {
+        existia = atual.exists;
+        visto = atual.values;
+        return std::vector<IniEntry>{{"A", "x", "", true}, {"B", "nada", "4"}};
+    });
+    ASSERT_TRUE(s.ok()) << s;
+    EXPECT_TRUE(existia);
+    EXPECT_EQ(visto, (std::vector<std::optional<std::string>>{"1", "2", std::nullopt}));
+    EXPECT_EQ(readFile(m_file), "[A]\nz=3\n[B]\ny=2\nnada=4\n");
+    EXPECT_EQ(iniReadValues(m_file, {{"A", "z"}, {"A", "x"}}), (std::vector<std::optional<std::string>>{"3", std::nullopt}));
+}
+
 TEST_F(IniFileTest, DeletesKeysAndSections)
 {
     write("[A]\r\nx=1\r\ny=2\r\nX=3\r\n[B]\r\nz=1\r\n");

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace orvek::platform {
 namespace {
@@ -120,6 +121,25 @@ DecodedText decodeText(std::string_view bytes)
     return out;
 }
 
+namespace {
+
+// The CP1252 byte of a code point, or nullopt when the code page lacks it.
+std::optional<char> cp1252Byte(char32_t cp)
+{
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+        return char(cp);
+    for (size_t k = 0; k < kCp1252High.size(); ++k)
+        if (kCp1252High[k] != 0 && kCp1252High[k] == cp)
+            return char(0x80 + k);
+    // The five bytes CP1252 leaves undefined read as the C1 controls of the
+    // same value, so those controls go back to their bytes.
+    if (cp >= 0x80 && cp <= 0x9F && kCp1252High[cp - 0x80] == 0)
+        return char(cp);
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string encodeText(std::string_view utf8, TextEncoding encoding)
 {
     switch (encoding) {
@@ -144,22 +164,25 @@ std::string encodeText(std::string_view utf8, TextEncoding encoding)
                 out += '?';
                 continue;
             }
-            if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-                out += char(cp);
-                continue;
-            }
-            char mapped = '?';
-            for (size_t k = 0; k < kCp1252High.size(); ++k)
-                if (kCp1252High[k] != 0 && kCp1252High[k] == cp)
-                    mapped = char(0x80 + k);
-            if (cp >= 0x80 && cp <= 0x9F && kCp1252High[cp - 0x80] == 0)
-                mapped = char(cp);
-            out += mapped;
+            out += cp1252Byte(cp).value_or('?');
         }
         return out;
     }
     }
     return std::string(utf8);
+}
+
+bool canEncodeText(std::string_view utf8, TextEncoding encoding)
+{
+    size_t i = 0;
+    char32_t cp;
+    while (i < utf8.size()) {
+        if (!nextUtf8(utf8, i, cp))
+            return false;
+        if (encoding == TextEncoding::kCp1252 && !cp1252Byte(cp))
+            return false;
+    }
+    return true;
 }
 
 std::u16string utf8ToUtf16(std::string_view utf8)

@@ -27,6 +27,10 @@ DecodedText decodeText(std::string_view bytes);
 // become '?'.
 std::string encodeText(std::string_view utf8, TextEncoding encoding);
 
+// True when encodeText(utf8, encoding) keeps every character: the text is
+// well-formed UTF-8 and, for CP1252, holds only characters that code page has.
+bool canEncodeText(std::string_view utf8, TextEncoding encoding);
+
 // UTF-8 <-> UTF-16 code units, for rules that count UTF-16 codes.
 // Invalid UTF-8 sequences become U+FFFD; lone surrogates are kept as they are.
 std::u16string utf8ToUtf16(std::string_view utf8);

@@ -3,6 +3,7 @@
 #include "testing/api_test_double.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <gtest/gtest.h>
 
@@ -282,12 +283,20 @@ ApiTestDouble::ApiTestDouble(ApiScenario scenario, Options options) : m_state(st
     s.server->Put(".*", handler);
     s.server->Delete(".*", handler);
     s.server->set_keep_alive_max_count(1);
+    // Address reuse (a port just closed) but no port sharing: httplib's
+    // default also sets SO_REUSEPORT, with which a second double on the same
+    // port binds too and the two split the requests.
+    s.server->set_socket_options([](int sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     if (s.options.port == 0)
         s.port = s.server->bind_to_any_port("127.0.0.1");
     else
         s.port = s.server->bind_to_port("127.0.0.1", s.options.port) ? s.options.port : -1;
     if (s.port <= 0)
-        throw std::runtime_error("ApiTestDouble: cannot listen on 127.0.0.1:" + std::to_string(s.options.port));
+        throw std::runtime_error("ApiTestDouble: cannot listen on 127.0.0.1:" + std::to_string(s.options.port) +
+                                 " (port taken?)");
     // The socket listens already; connections wait in its backlog until the loop runs.
     s.thread = std::thread([&s] { s.server->listen_after_bind(); });
     // stop() does nothing before the loop runs, so a double destroyed at once

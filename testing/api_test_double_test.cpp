@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/http_request.h"
 #include "testing/scoped_orvek_root.h"
@@ -29,6 +30,19 @@ long Post(const ApiTestDouble& d, const std::string& path, const json& body,
     auto r = orvek::platform::httpPost(p);
     EXPECT_TRUE(r.ok()) << r.status();
     return r ? r->status : 0;
+}
+
+TEST(ApiTestDoubleTest, APortThatIsTakenIsRefusedNotShared)
+{
+    const ApiTestDouble primeiro;
+    ApiTestDouble::Options options;
+    options.port = primeiro.port();
+    try {
+        const ApiTestDouble segundo(ApiScenario::exampleDeploy(), options);
+        ADD_FAILURE() << "a second double listened on the port of the first";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(std::to_string(primeiro.port())), std::string::npos) << e.what();
+    }
 }
 
 TEST(ApiTestDoubleTest, FlagsRequestsThatDoNotMatchTheContract)

@@ -7,6 +7,7 @@
 
 #include "foundation/manipular_arquivos.h"
 #include "foundation/nome_arquivo_seguro.h"
+#include "platform/control_escape.h"
 #include "platform/deploy_settings.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
@@ -60,13 +61,13 @@ inline std::string NomesInvalidos(const TVersao_Pacote& P, const std::string& pA
     const auto recusar = [&motivo](const std::string& pTexto) { motivo += (motivo.empty() ? "" : ", ") + pTexto; };
     const auto conferir = [&recusar](const char* pCampo, const std::string& pValor) {
         if (!NomeArquivoSimples(pValor))
-            recusar(std::string(pCampo) + " \"" + pValor + "\"");
+            recusar(std::string(pCampo) + " \"" + orvek::platform::escapeControls(pValor) + "\"");
     };
     conferir("descricao", P.descricao);
     conferir("arquivo", pArquivoZip);
     conferir("arq_versao", P.arq_versao);
     if (!CaminhoWindowsAbsoluto(P.caminho))
-        recusar("caminho \"" + P.caminho + "\" (não é um caminho absoluto do Windows)");
+        recusar("caminho \"" + orvek::platform::escapeControls(P.caminho) + "\" (não é um caminho absoluto do Windows)");
     if (std::to_string(P.versao).size() > kDigitosVersaoInstalacao)
         recusar("versao " + std::to_string(P.versao) + " (o registro da instalação guarda até 7 caracteres)");
     return motivo;

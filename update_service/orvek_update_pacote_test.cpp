@@ -161,7 +161,7 @@ TEST_F(OrvekUpdatePacoteTest, NamesThatAreNotOnePlainNameAreRefused)
     };
     const Caso casos[] = {
         {"descricao", "..\\fora"}, {"descricao", "a/b"},       {"descricao", ""},        {"descricao", "C:x"},
-        {"descricao", "linha\nnova"}, {"descricao", "."},      {"url", "x/.."},          {"url", "pacotes/"},
+        {"descricao", "linha\r\n[Executar][ERRO] forjada"}, {"descricao", "."},      {"url", "x/.."},          {"url", "pacotes/"},
         {"url", ""},                 {"arq_versao", "..\\versao.ini"}, {"arq_versao", "sub\\versao.ini"},
         // The maker's API speaks Windows paths: a native or relative folder would land outside the drives.
         {"caminho", "/tmp/fora/"},   {"caminho", "PROGRAMAS\\"}, {"caminho", ""},
@@ -191,7 +191,10 @@ TEST_F(OrvekUpdatePacoteTest, NamesThatAreNotOnePlainNameAreRefused)
         // The field at fault is named: "url" is the file name of the address.
         const std::string campo = std::string(casos[i].campo) == "url" ? "arquivo" : casos[i].campo;
         EXPECT_NE(erros[i].find(campo + " "), std::string::npos) << erros[i];
+        // The server's text cannot start a report line of its own.
+        EXPECT_EQ(erros[i].find_first_of("\r\n"), std::string::npos) << erros[i];
     }
+    EXPECT_NE(erros[4].find("linha\\x0D\\x0A[Executar]"), std::string::npos) << erros[4];
     // Nothing of a refused package was fetched, stored or written.
     EXPECT_EQ(api.requestsTo("/ftp/OrvekUpdate/Pacotes/p.zip").size(), 0u);
     EXPECT_EQ(Linhas("SELECT id FROM orvekupdate_pacote"), (Tabela{{"1"}}));

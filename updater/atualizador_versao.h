@@ -44,6 +44,15 @@ public:
     // The text of the restart script for the native path pPrograma. No IO.
     static std::string TextoScriptReinicio(const std::string& pPrograma);
 
+    // Sets the flag of AbrirArquivoHelp to whether Atualiza.bat lies in the
+    // running program's folder. Reads the folder.
+    static void VerificaNovaAtualizacao();
+    // Only while that flag is set and the file program folder + NomeArquivo
+    // exists: opens it with the desktop's viewer (the opener of
+    // abridor_ajuda.h), at page NumeroPagina where the file kind takes a page
+    // (PDF). Nothing in the kit calls either routine. Never raises.
+    static void AbrirArquivoHelp(const std::string& NomeArquivo, int NumeroPagina);
+
     // Replaces the progress form's maker (an empty function restores the
     // default, the headless text form); returns the previous one.
     using TFabricaJanela = std::function<std::unique_ptr<IJanelaProgresso>()>;

@@ -49,6 +49,15 @@ public:
     // atualização: " + the reason and returns False. Never raises. Blocks.
     bool BaixarAtualizacao();
 
+    // Not called in the kit. With a network interface: asks for aNomeSistema
+    // (the back-office systems' "6" rule below version 3000, the settings
+    // folder and "Base0001\BD_DEF.dat" joined without a backslash between;
+    // no "13" rule) and version aVersaoSistema as ObterConfiguracoesFTP does;
+    // when it names an archive, shows the form modally and returns whether
+    // its Tag is 1, which nothing in the kit sets. Errors give False; never
+    // raises. Blocks for the request and while the form is shown.
+    bool AtualizacaoAutomatica(const std::string& aNomeSistema, const std::string& aVersaoSistema);
+
     // FormShow / FormClose of the window.
     void FormShow();
     void FormClose();

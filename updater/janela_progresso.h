@@ -23,4 +23,13 @@ public:
     virtual bool Cancelada() = 0;
     // Hides the form; nothing is shown afterwards.
     virtual void Fechar() = 0;
+    // Shows the form modally with this caption and blocks until the user
+    // closes it; returns the form's Tag (0 unless something set it). A form
+    // nobody can close (this default, the text form) returns 0 at once.
+    virtual int MostrarModal(const std::string& pTitulo)
+    {
+        Mostrar(pTitulo);
+        Fechar();
+        return 0;
+    }
 };

@@ -134,4 +134,16 @@ void TJanelaProgressoQt::Fechar()
     }
 }
 
+int TJanelaProgressoQt::MostrarModal(const std::string& pTitulo)
+{
+    QWidget* janela = F->Janela.get();
+    janela->setWindowModality(Qt::ApplicationModal);
+    Mostrar(pTitulo);
+    while (janela->isVisible() && !F->Cancelada)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Fechar();
+    janela->setWindowModality(Qt::NonModal);
+    return janela->property("Tag").toInt();
+}
+
 QWidget* TJanelaProgressoQt::Janela() const { return F->Janela.get(); }

@@ -26,6 +26,9 @@ public:
     void Mensagem(const std::string& pTexto) override;
     bool Cancelada() override;   // processes pending events first
     void Fechar() override;
+    // Shows the window application-modal until it is closed or cancelled;
+    // the Tag is the window's "Tag" property (0 when unset).
+    int MostrarModal(const std::string& pTitulo) override;
 
     // The window itself (for tests and screenshots).
     QWidget* Janela() const;

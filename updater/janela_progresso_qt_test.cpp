@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -93,6 +95,35 @@ TEST(JanelaProgressoQtTest, TheButtonOrClosingTheWindowCancels)
         janela.Mostrar("Atualização automática");   // shown again: a new start
         EXPECT_FALSE(janela.Cancelada());
     }
+}
+
+TEST(JanelaProgressoQtTest, TheModalFormWaitsForTheUserAndGivesItsTag)
+{
+    TJanelaProgressoQt janela;
+    QWidget* w = janela.Janela();
+    struct Caso {
+        const char* nome;
+        std::function<void()> fechar;
+        int tag;
+    } casos[] = {
+        {"closed, nothing set the Tag", [w] { w->close(); }, 0},
+        {"closed with Tag 1", [w] { w->setProperty("Tag", 1); w->close(); }, 1},
+        {"the button", [&janela] { QTest::mouseClick(Filho<QPushButton>(janela, "btnCancelar"), Qt::LeftButton); }, 0},
+    };
+    for (auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        w->setProperty("Tag", QVariant());
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            modal = w->isVisible() && QApplication::activeModalWidget() == w;
+            caso.fechar();
+        });
+        EXPECT_EQ(janela.MostrarModal("Atualização automática"), caso.tag);
+        EXPECT_TRUE(modal);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->windowTitle(), "Atualização automática");
+    }
+    EXPECT_FALSE(w->isModal());   // a later download shows it modeless again
 }
 
 TEST(JanelaProgressoQtTest, TheMessageIsAWarningBoxWithTheText)

@@ -5,20 +5,39 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/maquina_util.h"
 #include "foundation/orvek_update_config.h"
 #include "foundation/robo_log.h"
 #include "platform/instance_lock.h"
+#include "updater/abridor_ajuda.h"
+#include "updater/abridor_ajuda_qt.h"
 #include "updater/atualizador_versao.h"
 #include "updater/frm_atualizador.h"
 #include "updater/janela_progresso_fabrica.h"
 
 namespace {
 
+constexpr const char* kUso =
+    "uso: Orvek_Update.exe\n"
+    "       Orvek_Update.exe DATA SISTEMA VERSAO SERVICO PROGRAMA\n"
+    "  Sem argumentos: a manutenção do kit (a própria atualização, a retirada do\n"
+    "  serviço antigo, as chaves antigas do Orvek_Update.ini, a instalação e o\n"
+    "  início dos serviços OrvekSistemasUpdateService e OrvekFiscalFila).\n"
+    "  Com as cinco palavras embaralhadas de hoje (passadas pelo serviço de\n"
+    "  atualização ou pelo configurador): a atualização do serviço nomeado.\n"
+    "  Qualquer outra linha de comando não muda nada e fica registrada no log.\n"
+    "  Uma instância por máquina: uma segunda termina logo, sem nada fazer.\n";
+
 int Rodar(int argc, char** argv)
 {
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h" ||
+                      std::string_view(argv[1]) == "/?")) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
     std::error_code ec;
     const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::string nome = programa.empty() ? std::string("Orvek_Update.exe") : programa.filename().string();
@@ -33,6 +52,7 @@ int Rodar(int argc, char** argv)
         return 1;
     }
     TAtualizadorVersao::DefinirFabricaJanela(CriarJanelaProgresso);
+    DefinirAbridorAjuda(AbrirAjudaQt);
     try {
         TFrmAtualizador::FormCreate(std::vector<std::string>(argv + 1, argv + argc),
                                     programa.empty() ? std::string(argv[0]) : programa.string());

@@ -20,6 +20,7 @@
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 #include "testing/api_test_double.h"
+#include "testing/program_output.h"
 #include "testing/scoped_orvek_root.h"
 #include "testing/scoped_running_program.h"
 #include "testing/scoped_stand_in_service.h"
@@ -98,6 +99,20 @@ TEST_F(OrvekUpdateExeTest, ASecondInstanceEndsAtOnceAndChangesNothing)
     EXPECT_EQ(orvek::testing::readFile(ini), kLegado);
     EXPECT_TRUE(api.requests().empty());
     EXPECT_TRUE(Logs().empty()) << Logs();
+}
+
+TEST_F(OrvekUpdateExeTest, HelpPrintsTheUsageAndDoesNothingElse)
+{
+    for (const char* ajuda : {"--help", "-h", "/?"}) {
+        SCOPED_TRACE(ajuda);
+        int codigo = -1;
+        const std::string saida = orvek::testing::outputOf({updater.string(), ajuda}, codigo);
+        EXPECT_EQ(codigo, 0);
+        EXPECT_EQ(saida.rfind("uso: Orvek_Update.exe", 0), 0u) << saida;
+        EXPECT_EQ(orvek::testing::readFile(ini), kLegado);
+        EXPECT_TRUE(api.requests().empty());
+        EXPECT_TRUE(Logs().empty()) << Logs();
+    }
 }
 
 TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)

@@ -11,6 +11,7 @@
 
 #include "platform/process_launcher.h"
 #include "testing/programa_com_versao.h"
+#include "testing/program_output.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace {
@@ -106,6 +107,29 @@ TEST(OrvekUpdateServicoExeTest, EqualVersionsEndWithoutALogEntryWhateverTheArgum
     // The updater runs this file so while the retired service is installed.
     EXPECT_EQ(Rodar({"/uninstall", "/silent"}), TfrmOrvekUpdateServico::kVersoesIguais);
     EXPECT_TRUE(Logs(root).empty());
+}
+
+TEST(OrvekUpdateServicoExeTest, HelpPrintsTheUsageAndOtherArgumentsAreNotedInTheLog)
+{
+    orvek::testing::ScopedOrvekRoot root;
+    Kit(root, "3.0.0.1", "3.0.0.1", "3.0.0.1");
+    for (const char* ajuda : {"--help", "-h", "/?"}) {
+        SCOPED_TRACE(ajuda);
+        int codigo = -1;
+        const std::string saida = orvek::testing::outputOf({ORVEK_UPDATE_SERVICO_EXE, ajuda}, codigo);
+        EXPECT_EQ(codigo, 0);
+        EXPECT_EQ(saida.rfind("uso: OrvekUpdateServico.exe", 0), 0u) << saida;
+    }
+    EXPECT_TRUE(Logs(root).empty());
+
+    // Still the comparison, and one log line that says what was ignored.
+    EXPECT_EQ(Rodar({"--comparar", std::string(5000, 'x') + "\r\n"}), TfrmOrvekUpdateServico::kVersoesIguais);
+    const auto logs = Logs(root);
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("Argumentos ignorados (o programa não recebe argumentos): \"--comparar\" \"xxx"),
+              std::string::npos)
+        << logs[0];
+    EXPECT_LT(logs[0].size(), 2000u) << "a huge argument is cut short";
 }
 
 TEST(OrvekUpdateServicoExeTest, NoProgramAtAllReadsAsFourZerosAndIsNoMismatch)

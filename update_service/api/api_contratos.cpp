@@ -70,23 +70,7 @@ public:
     std::vector<TEmpresas> getEmpresas(const std::string& campo, const std::string& valor) override
     {
         const auto r = FCliente.Invocar("IEmp", "getEmpresas", {{"campo", campo}, {"valor", valor}});
-        return NaRota("Emp/getEmpresas", [&] {
-            std::vector<TEmpresas> lista;
-            if (r.is_null())
-                return lista;
-            if (!r.is_array())
-                TApiJson::FormaInvalida("lista de TEmpresas", "uma lista");
-            for (const auto& elemento : r) {
-                if (!elemento.is_object())
-                    TApiJson::FormaInvalida("TEmpresas", "um objeto");
-                TEmpresas empresa;
-                for (const auto& [nome, valor] : elemento.items())
-                    if (!TApiJson::MembroIgnorado(nome))
-                        empresa.Dados[nome] = valor;
-                lista.push_back(std::move(empresa));
-            }
-            return lista;
-        });
+        return NaRota("Emp/getEmpresas", [&] { return TApiJson::ResultadoLista<TEmpresas>(r); });
     }
 
 private:

@@ -122,6 +122,23 @@ TEST_F(ApiContratosTest, SendsTheStationReportWithTheConfiguredToken)
     EXPECT_FALSE(ApiAtualizacao::Emp(cliente)->EmpresaEstacao(e));
 }
 
+TEST_F(ApiContratosTest, CompaniesKeepTheMembersTheServerSent)
+{
+    TApiCliente cliente = ApiAtualizacao::NovoCliente();
+    ApiAtualizacao::Autenticar(cliente);
+    double_.script("/api/Emp/getEmpresas",
+                   {ScriptedResponse::wrapped(json::array({{{"$id", "1"}, {"id", 3}, {"cnpj", "12345678000199"}}}))});
+    const auto empresas = ApiAtualizacao::Emp(cliente)->getEmpresas("cnpj", "12345678000199");
+    ASSERT_EQ(empresas.size(), 1u);
+    EXPECT_EQ(empresas[0].id, 3);
+    EXPECT_EQ(empresas[0].Dados, json({{"cnpj", "12345678000199"}}));
+    EXPECT_EQ(double_.requestsTo("/api/Emp/getEmpresas").at(0).json(),
+              json({{"campo", "cnpj"}, {"valor", "12345678000199"}}));
+
+    double_.script("/api/Emp/getEmpresas", {ScriptedResponse::wrapped(json::array({{{"id", "3"}}}))});
+    EXPECT_THROW((void)ApiAtualizacao::Emp(cliente)->getEmpresas("id", "3"), EApiErro);
+}
+
 TEST_F(ApiContratosTest, RefusalsAndBadAnswersRaiseWithoutSecrets)
 {
     root_.setDeploy("ApiAtualizacao", "Senha", "senha-errada-secreta");

@@ -1,15 +1,14 @@
 // The entities that cross the update API ([ApiAtualizacao] Url, path "/api"):
 // a customer's package, a product's current version, a station report, and
-// the companies of the server's model.
+// (api_entidades_modelo.h) the other entity classes of the server's model.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/date_time.h"
+#include "update_service/api/api_entidades_modelo.h"
 
 // Each entity lists its members once, in declaration order, as property,
 // mapped column, declared length (0: none) and field; the JSON form uses the
@@ -143,11 +142,4 @@ struct TEmpresa_Estacao {
     }
 
     bool operator==(const TEmpresa_Estacao&) const = default;
-};
-
-// A company of the server's model, answered by IEmp.getEmpresas, which the
-// kit declares but never calls: its members are kept as the server sent them.
-struct TEmpresas {
-    static constexpr const char* kNome = "TEmpresas";
-    nlohmann::json Dados = nlohmann::json::object();
 };
