@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -229,6 +229,46 @@ PlannedFile plannedFile(const ZipDirectoryEntry& entry, unsigned umaskBits)
     return file;
 }
 
+// The files of a plan found by their target in any case: only a hash and an
+// index an entry, since the targets' text is in plan.targets.
+class PlannedTargets {
+public:
+    explicit PlannedTargets(ZipPlan& plan) : m_plan(plan) {}
+
+    PlannedFile* find(const std::string& relative)
+    {
+        auto [from, to] = m_at.equal_range(hash(relative));
+        for (auto it = from; it != to; ++it) {
+            PlannedFile& file = m_plan.files[it->second];
+            if (equalsIgnoringCase(std::string_view(m_plan.targets).substr(file.targetOffset, file.targetLength), relative))
+                return &file;
+        }
+        return nullptr;
+    }
+
+    // Adds `file` for `target`; a file planned already for it (`same`, from
+    // find) is replaced, keeping its spelling: the later entry wins.
+    void put(PlannedFile file, const std::string& target, PlannedFile* same)
+    {
+        if (same != nullptr) {
+            file.targetOffset = same->targetOffset;
+            file.targetLength = same->targetLength;
+            *same = file;
+            return;
+        }
+        file.targetOffset = m_plan.targets.size();
+        file.targetLength = std::uint32_t(target.size());
+        m_plan.targets += target;
+        m_at.emplace(hash(target), m_plan.files.size());
+        m_plan.files.push_back(file);
+    }
+
+private:
+    static std::size_t hash(const std::string& relative) { return std::hash<std::string>{}(asciiLower(relative)); }
+    ZipPlan& m_plan;
+    std::unordered_multimap<std::size_t, std::size_t> m_at;
+};
+
 Status refuseEntry(const std::string& entry, const std::string& target, const std::string& why)
 {
     return Status::error("entrada \"" + entry + "\" recusada: " + why + " (\"" + target + "\")");
@@ -244,19 +284,7 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
         plan.root.pop_back();
     TargetResolver resolver(plan.root);
     std::unordered_set<std::string> folders;                           // relative
-    // Files planned so far, found by their target in any case: only a hash
-    // and an index an entry, since the targets' text is in plan.targets.
-    std::unordered_multimap<std::size_t, std::size_t> fileAt;
-    const auto caseBlindHash = [](const std::string& relative) { return std::hash<std::string>{}(asciiLower(relative)); };
-    const auto plannedAt = [&](const std::string& relative) -> PlannedFile* {
-        auto [from, to] = fileAt.equal_range(caseBlindHash(relative));
-        for (auto it = from; it != to; ++it) {
-            PlannedFile& file = plan.files[it->second];
-            if (equalsIgnoringCase(std::string_view(plan.targets).substr(file.targetOffset, file.targetLength), relative))
-                return &file;
-        }
-        return nullptr;
-    };
+    PlannedTargets planned(plan);
     const unsigned umaskBits = processUmask();
     Extents extents(archive);
     // Reserved once: the declared count is bounded by the directory's size.
@@ -279,7 +307,7 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
             if (folders.count(parent))
                 continue;
             struct stat ps;
-            if ((::lstat(resolver.native(parent).c_str(), &ps) == 0 && !S_ISDIR(ps.st_mode)) || plannedAt(parent))
+            if ((::lstat(resolver.native(parent).c_str(), &ps) == 0 && !S_ISDIR(ps.st_mode)) || planned.find(parent))
                 return refuseEntry(name, resolver.native(parent), "há um arquivo com o nome da pasta");
             folders.insert(parent);
             plan.folders.push_back(resolver.native(parent));
@@ -289,7 +317,7 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
 
         PlannedFile* same = nullptr;
         std::string target = resolver.file(parts, resolver.folder(parts, depth));
-        if ((same = plannedAt(target)) != nullptr)
+        if ((same = planned.find(target)) != nullptr)
             target = plan.targets.substr(same->targetOffset, same->targetLength);
         PlannedFile file = plannedFile(entry, umaskBits);
         if (folders.count(target))
@@ -304,17 +332,7 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
                 file.mode = std::uint16_t(ts.st_mode & 07777); // a program stays executable
             }
         }
-        if (same != nullptr) {
-            file.targetOffset = same->targetOffset; // the later entry wins
-            file.targetLength = same->targetLength;
-            *same = file;
-        } else {
-            file.targetOffset = plan.targets.size();
-            file.targetLength = std::uint32_t(target.size());
-            plan.targets += target;
-            fileAt.emplace(caseBlindHash(target), plan.files.size());
-            plan.files.push_back(file);
-        }
+        planned.put(file, target, same);
         return {};
     });
     if (!walked.ok())
@@ -329,8 +347,7 @@ Result<ZipPlan> planTopLevelFiles(ZipDirectory& archive)
 {
     ZipPlan plan;
     Extents extents(archive);
-    // The files kept so far, by their name in any case.
-    std::unordered_multimap<std::size_t, std::size_t> fileAt;
+    PlannedTargets planned(plan);
     const unsigned umaskBits = processUmask();
     Status walked = archive.forEachEntry([&](const ZipDirectoryEntry& entry) -> Status {
         extents.add(entry);
@@ -341,23 +358,7 @@ Result<ZipPlan> planTopLevelFiles(ZipDirectory& archive)
         if (checked->isDirectory || parts.size() != 1 || parts[0].front() == '.')
             return {}; // in a folder, or hidden: not one of the package's files
         const std::string& name = parts[0];
-        PlannedFile file = plannedFile(entry, umaskBits);
-        const std::size_t hash = std::hash<std::string>{}(asciiLower(name));
-        auto [from, to] = fileAt.equal_range(hash);
-        for (auto it = from; it != to; ++it) {
-            PlannedFile& same = plan.files[it->second];
-            if (equalsIgnoringCase(std::string_view(plan.targets).substr(same.targetOffset, same.targetLength), name)) {
-                file.targetOffset = same.targetOffset; // the later entry wins, under the first spelling
-                file.targetLength = same.targetLength;
-                same = file;
-                return {};
-            }
-        }
-        file.targetOffset = plan.targets.size();
-        file.targetLength = std::uint32_t(name.size());
-        plan.targets += name;
-        fileAt.emplace(hash, plan.files.size());
-        plan.files.push_back(file);
+        planned.put(plannedFile(entry, umaskBits), name, planned.find(name)); // the later entry wins, under the first spelling
         return {};
     });
     if (!walked.ok())
