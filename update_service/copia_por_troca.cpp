@@ -1,9 +1,10 @@
 // Product and package files put in place through the swap engine: see copia_por_troca.h.
 #include "update_service/copia_por_troca.h"
 
+#include <functional>
 #include <set>
-#include <tuple>
 #include <stdexcept>
+#include <tuple>
 
 #include "foundation/manipular_arquivos.h"
 #include "foundation/orvek_update_config.h"
@@ -36,7 +37,7 @@ std::string MensagemModo(const TFalhaTroca& pFalha, const std::string& pAlvo, co
 
 // The failure of a run as the copy mode gives it; pArquivo(k) is the
 // (source, target) of item k (when k is an item).
-TFalha Falha(const TTrocaArquivos& pTroca, const std::string& pErro, const std::string& pExecucao,
+TFalha Falha(const TTrocaArquivos& pTroca, const std::string& erro, const std::string& pExecucao,
              std::size_t pItens, const std::function<std::pair<std::string, std::string>(std::size_t)>& pArquivo)
 {
     const TFalhaTroca& falha = pTroca.Falha();
@@ -46,7 +47,6 @@ TFalha Falha(const TTrocaArquivos& pTroca, const std::string& pErro, const std::
         std::tie(r.Origem, r.Alvo) = pArquivo(falha.Item);
         modo = MensagemModo(falha, r.Alvo, TManipularArquivos::NomeArquivoOld(r.Alvo));
     }
-    const std::string& erro = pErro;
     r.Mensagem = modo.empty() ? erro : "Opção: " + TManipularArquivos::NomeModoCopia(TModoCopia::mRenameForced) +
                                           kCrLf + modo + kCrLf + erro;
     // A run refused before anything was touched has nothing to restore.
@@ -127,7 +127,7 @@ std::optional<TFalha> Descompactar(const std::string& pDiario, const std::string
     if (pArquivos == 0)
         return std::nullopt;
 
-    // Each target named once, as text: the folder, then the file's name.
+    // The package's files are written by the swap itself, once its journal names them.
     TTrocaArquivos troca(pDiario);
     std::set<std::string> pastas;
     CriarPastaAlvo(pPasta, pastas);
