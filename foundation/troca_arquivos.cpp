@@ -684,10 +684,9 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
         TResolvedor resolvedor;
         TDiario d;
         d.Itens.reserve(FEntradas.size());
-        TNomesUsados usados;
+        TNomesUsados usados; // points into d.Itens, reserved above: its items never move
         usados.Reservar(2 * FEntradas.size());
         std::set<std::string> pastasAlvo;
-        std::string fonteTexto, fonteNativa; // the last source of generated items, and its native path
         modosOrigem.reserve(FEntradas.size());
         for (TEntrada& e : FEntradas) {
             passo(TPassoTroca::tpParada, d.Itens.size());
