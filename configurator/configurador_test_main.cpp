@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "configurator/localidade_kit.h"
+#include "configurator/traducao_qt.h"
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     FixarLocalidadeKit();
+    CarregarTraducaoQt(); // as the program does; traducao_qt_test.cpp checks it
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -89,9 +89,13 @@ TFrmBaseVisual::TFrmBaseVisual(QWidget* pOwner, std::function<std::string()> pVe
     ToolBar = new QToolBar(pnlMenuInferior);
     ToolBar->setObjectName("ToolBar");
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The buttons draw their own hover and press in dark greens: the style's
+    // light ones would leave the white captions unreadable.
     ToolBar->setStyleSheet("QToolBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3CA010, "
                            "stop:1 #286C0B); border: none; } QToolButton { color: white; min-width: 59px; "
-                           "min-height: 54px; }");
+                           "min-height: 54px; background: transparent; border: 1px solid transparent; "
+                           "border-radius: 3px; } QToolButton:hover { background: #1E5A09; border-color: #3CA010; } "
+                           "QToolButton:pressed { background: #143F06; } QToolButton:disabled { color: #A9C9A0; }");
     auto* Image1 = new QFrame(pnlMenuInferior);
     Image1->setObjectName("Image1");
     Image1->setFixedHeight(7);

@@ -1,8 +1,10 @@
-// Tests of TFrmBaseVisual.TratarEditButton on a plain and on a data-bound
-// button edit, down to the buttons drawn in the edit.
+// Tests of TFrmBaseVisual: TratarEditButton on a plain and on a data-bound
+// button edit, down to the buttons drawn in the edit, and the footer drawn.
 #include "configurator/frm_base_visual.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <QAction>
 #include <QApplication>
@@ -10,9 +12,11 @@
 #include <QIcon>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QTest>
 #include <QToolButton>
 
 #include "configurator/orvek_button_edit.h"
+#include "testing/scoped_orvek_root.h"
 
 namespace {
 
@@ -82,6 +86,43 @@ TEST(FrmBaseVisualTest, TratarEditButtonSkipsButtonsTheEditLacks)
     EXPECT_FALSE(umBotao.Botao(0)->isVisible());
     EXPECT_EQ(umBotao.Botao(1), nullptr);
     EXPECT_EQ(umBotao.Botao(-1), nullptr);
+}
+
+
+TEST(FrmBaseVisualTest, TheFooterCaptionsStayReadableUnderTheMouseAndWhenPressed)
+{
+    orvek::testing::ScopedOrvekRoot root;
+    TFrmBaseVisual janela(nullptr, [] { return std::string("3.0.0.1"); });
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    auto* botao = janela.findChild<QToolButton*>("btnSair");
+    ASSERT_NE(botao, nullptr);
+    // The share of light pixels where the button is drawn (with the footer
+    // behind it): its white caption on a green ground is a small share.
+    auto claros = [&] {
+        const QImage imagem = janela.grab(QRect(botao->mapTo(&janela, QPoint(0, 0)), botao->size())).toImage();
+        int n = 0;
+        for (int y = 0; y < imagem.height(); ++y)
+            for (int x = 0; x < imagem.width(); ++x)
+                n += qGray(imagem.pixel(x, y)) > 200 ? 1 : 0;
+        return double(n) / (imagem.width() * imagem.height());
+    };
+    const struct {
+        const char* estado;
+        std::function<void()> levar;
+    } estados[] = {
+        {"at rest", [] {}},
+        {"under the mouse", [&] { QTest::mouseMove(botao); }},
+        {"pressed", [&] { QTest::mousePress(botao, Qt::LeftButton); }},
+    };
+    for (const auto& estado : estados) {
+        SCOPED_TRACE(estado.estado);
+        estado.levar();
+        const double parte = claros();
+        EXPECT_GT(parte, 0.0);    // the caption is there
+        EXPECT_LT(parte, 0.25);   // on a dark ground, not a light one
+    }
+    QTest::mouseRelease(botao, Qt::LeftButton);
 }
 
 } // namespace

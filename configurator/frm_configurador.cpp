@@ -2,6 +2,7 @@
 // rules, path pickers, validation, save, test, factory defaults, closing.
 #include "configurator/frm_configurador.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 
@@ -17,13 +18,16 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 
+#include "configurator/cursor_espera.h"
 #include "configurator/grupo_radio.h"
 #include "configurator/mensagem.h"
 #include "configurator/seletor_pasta.h"
 #include "configurator/texto_qt.h"
 #include "foundation/dm_dados.h"
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_criptografia.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
@@ -37,6 +41,8 @@ constexpr int kInternet = 0;
 constexpr int kRedeLocal = 1;
 constexpr int kPG = 0;
 constexpr int kSQLite = 1;
+// What may be typed into the CNPJ/CPF edit; a longer stored value is shown whole.
+constexpr int kLimiteCNPJ = 14;
 
 std::string Juntar(const std::vector<std::string>& pLinhas) {
     std::string texto;
@@ -44,6 +50,19 @@ std::string Juntar(const std::vector<std::string>& pLinhas) {
         texto += (texto.empty() ? "" : "\r\n") + linha;
     return texto;
 }
+
+// Letters typed into the CNPJ edit become capitals: an alphanumeric CNPJ has
+// upper-case letters only. Anything else is left for the check on save.
+class TValidadorMaiusculas : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& pTexto, int&) const override {
+        for (QChar& c : pTexto)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - u'a' + u'A');
+        return Acceptable;
+    }
+};
 
 // Runs a handler; whatever it raises is shown, never left to the event loop.
 void Proteger(const std::function<void()>& pTrabalho) {
@@ -77,8 +96,11 @@ TfrmConfigurador::TfrmConfigurador(TColaboradoresConfigurador pColaboradores, QW
     Proteger([&] {
         setWindowTitle(Q(TVersionamentoSistema::RetornarNome_Versao()));
         FCaminhoServicoEXE = FColaboradores.PastaPrograma + "OrvekUpdateService.exe";
+        AvisarChaveIndisponivel();
+        FCarregando = true;
         CarregarConfiguracao();
     });
+    FCarregando = false;
     FGravado = false;
 }
 
@@ -114,7 +136,8 @@ void TfrmConfigurador::CriarControles() {
     conexao->addWidget(grpBancoDados, 0, 1);
 
     edtCNPJ = NovoEdit(grpDadosConexao, "edtCNPJ");
-    edtCNPJ->setMaxLength(14);
+    edtCNPJ->setMaxLength(kLimiteCNPJ);
+    edtCNPJ->setValidator(new TValidadorMaiusculas(edtCNPJ));
     conexao->addWidget(NovoRotulo(grpDadosConexao, "lblCNPJ", "CNPJ/CPF", edtCNPJ), 1, 0, 1, 2);
     conexao->addWidget(edtCNPJ, 2, 0, 1, 2);
 
@@ -151,6 +174,8 @@ void TfrmConfigurador::CriarControles() {
     spTimeOut->setObjectName("spTimeOut");
     spTimeOut->setRange(30, 1440);
     spTimeOut->setValue(30);
+    // A typed value outside the range becomes its nearest end, as one set by code does.
+    spTimeOut->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     spTimeOut->setToolTip("Time Out");
     spTimeOut->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)); // not the environment's digits
     taxa->addWidget(
@@ -185,6 +210,15 @@ void TfrmConfigurador::CriarControles() {
             [this] { Proteger([this] { grpBancoDadosClick(); }); });
     for (QLineEdit* edit : {edtCNPJ, edtPathVeltra, edtPathPDV})
         connect(edit, &QLineEdit::textChanged, this, &TfrmConfigurador::MarcarAlterado);
+    // A stored CNPJ longer than the limit widened it on load; once the text is
+    // within the limit again, the limit is back (typing never lengthens it).
+    connect(edtCNPJ, &QLineEdit::textChanged, this, [this](const QString& pTexto) {
+        if (pTexto.size() <= kLimiteCNPJ && edtCNPJ->maxLength() > kLimiteCNPJ) {
+            const int cursor = edtCNPJ->cursorPosition();
+            edtCNPJ->setMaxLength(kLimiteCNPJ);
+            edtCNPJ->setCursorPosition(cursor);
+        }
+    });
     connect(spTimeOut, &QSpinBox::valueChanged, this, &TfrmConfigurador::MarcarAlterado);
     connect(cxBtGravar, &QPushButton::clicked, this, [this] { cxBtGravarClick(); });
     connect(btnTestarConexao, &QPushButton::clicked, this, [this] { btnTestarConexaoClick(); });
@@ -201,14 +235,29 @@ std::string TfrmConfigurador::CaminhoServidorIni() const {
 }
 
 std::string TfrmConfigurador::BuscarCaminhoAtualizacao() {
-    return TConfiguradorCampos::BuscarCaminhoAtualizacao(S(edtPathVeltra->text()), S(edtPathPDV->text()),
-                                                         DMDados.FServidorIni);
+    std::string caminho = TConfiguradorCampos::BuscarCaminhoAtualizacao(S(edtPathVeltra->text()),
+                                                                        S(edtPathPDV->text()), DMDados.FServidorIni);
+    HabilitarBotoesRegistro(); // a SERVIDOR.INI found here is known from now on
+    return caminho;
+}
+
+void TfrmConfigurador::AvisarChaveIndisponivel() {
+    const auto chave = TOrvekUtil::ChaveCriptografia();
+    if (chave)
+        return;
+    FMotivoSemChave = chave.status().message();
+    TMensagem::MsgOrvekAviso("A chave de criptografia não pode ser lida: " + FMotivoSemChave +
+                             "\r\nSem ela o CNPJ não é lido nem gravado e o usuário e a senha do SERVIDOR.INI "
+                             "não são lidos. Execute o configurador como root para gravar a configuração.");
 }
 
 void TfrmConfigurador::CarregarConfiguracao() {
     using TConfiguradorCampos::FimComBarra;
     TOrvek_UpdateConfig& config = TOrvek_UpdateConfig::GetInstance();
-    edtCNPJ->setText(Q(config.CNPJ()));
+    // The whole stored value, also one longer than what may be typed.
+    const QString cnpj = Q(config.CNPJ());
+    edtCNPJ->setMaxLength(std::max<int>(kLimiteCNPJ, cnpj.size()));
+    edtCNPJ->setText(cnpj);
     edtPathVeltra->setText(Q(FimComBarra(config.PathVeltra())));
     edtPathPDV->setText(Q(FimComBarra(config.PathPDV())));
     if (!orvek::platform::trimmed(S(edtPathPDV->text())).empty() &&
@@ -231,6 +280,7 @@ void TfrmConfigurador::grpOrigenAtualizaClick() {
 }
 
 void TfrmConfigurador::grpBancoDadosClick() {
+    TCursorEspera espera; // the database may be slow to answer
     const bool sqlite = grpBancoDados->ItemIndex() == kSQLite;
     edtCNPJ->setEnabled(sqlite);
     try {
@@ -248,7 +298,10 @@ void TfrmConfigurador::grpBancoDadosClick() {
         DMDados.ConfiguraConexao();
     } catch (const std::exception& e) {
         // A new computer without a SERVIDOR.INI: say so and go on with the rest.
-        TMensagem::MsgOrvekAviso(e.what());
+        // A key that cannot be read was said once at start.
+        const std::string motivo = e.what();
+        if (!FCarregando || FMotivoSemChave.empty() || motivo.find(FMotivoSemChave) == std::string::npos)
+            TMensagem::MsgOrvekAviso(motivo);
         HabilitarBotoesRegistro();
         return;
     }
@@ -324,6 +377,7 @@ bool TfrmConfigurador::PrepararBanco() {
         TConfiguradorCampos::BuscarCaminhoAtualizacao(S(edtPathVeltra->text()), S(edtPathPDV->text()), servidorIni);
         DMDados.FServidorIni = servidorIni;
     }
+    HabilitarBotoesRegistro();
     DMDados.ConfiguraConexao();
     if (!DMDados.ValidarBanco() && !DMDados.MsgErro().empty()) {
         TMensagem::MsgOrvekAviso(Juntar(DMDados.MsgErro()));
@@ -335,6 +389,7 @@ bool TfrmConfigurador::PrepararBanco() {
 bool TfrmConfigurador::Gravar() {
     bool gravou = false;
     Proteger([&] {
+        TCursorEspera espera; // the database may be slow to answer; boxes take the arrow
         if (!ValidarCampos() || !PrepararBanco())
             return;
         if (DMDados.FDConx.connected())
@@ -365,6 +420,7 @@ void TfrmConfigurador::cxBtGravarClick() { Gravar(); }
 
 void TfrmConfigurador::btnTestarConexaoClick() {
     Proteger([&] {
+        TCursorEspera espera;
         if (!ValidarCampos() || !PrepararBanco())
             return;
         if (DMDados.FDConx.connected()) {

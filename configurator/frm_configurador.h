@@ -53,6 +53,9 @@ protected:
 
 private:
     void CriarControles();
+    // When the scrambler key cannot be read (the deployment file is root's and
+    // this user is not), says so once, with what that stops.
+    void AvisarChaveIndisponivel();
     void CarregarConfiguracao();
     std::string BuscarCaminhoAtualizacao();
     std::string CaminhoServidorIni() const;
@@ -79,6 +82,8 @@ private:
     std::string FCaminhoServicoEXE;
     bool FGravado = false;
     bool FBotoesRegistroHabilitados = false;
+    bool FCarregando = false;      // the settings are being loaded at start-up
+    std::string FMotivoSemChave;   // why the scrambler key cannot be read; "" when it can
 
     TGrupoRadio* grpOrigenAtualiza;
     TGrupoRadio* grpBancoDados;

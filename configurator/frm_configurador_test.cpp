@@ -3,7 +3,11 @@
 // and the close question.
 #include "configurator/frm_configurador_fixture.h"
 
+#include <filesystem>
 #include <stdexcept>
+
+#include <QApplication>
+#include <QCursor>
 
 #include "foundation/orvek_util_criptografia.h"
 
@@ -103,12 +107,139 @@ TEST_F(FrmConfiguradorTest, HostileSettingsFileLoadsWithoutHarm) {
         Abrir();
         EXPECT_EQ(Item("grpOrigenAtualiza"), caso.origem);
         EXPECT_EQ(Item("grpBancoDados"), caso.banco);
-        EXPECT_LE(Edit("edtCNPJ")->text().size(), 14);
+        // The whole stored value, whatever its length.
+        EXPECT_EQ(Edit("edtCNPJ")->text().toStdString(), TOrvek_UpdateConfig::GetInstance().CNPJ());
         EXPECT_EQ(Edit("edtPathPDV")->text(), "");
         const int tempo = W<QSpinBox>("spTimeOut")->value();
         EXPECT_TRUE(tempo >= 30 && tempo <= 1440) << tempo;
         EXPECT_FALSE(janela->Gravado());
     }
+}
+
+TEST_F(FrmConfiguradorTest, AStoredCnpjLongerThanWhatMayBeTypedLoadsWholeAndIsNotRefused) {
+    const std::string formatado = "11.222.333/0001-81"; // 18 characters; the edit takes 14 typed
+    struct Caso {
+        const char* nome;
+        int banco;
+        const char* botao;
+        std::string primeiraCaixa;
+    };
+    const Caso casos[] = {
+        {"SQLite: saved back whole", 1, "cxBtGravar", "Dados gravados com sucesso"},
+        {"PostgreSQL: the disabled edit does not block the test", 0, "btnTestarConexao",
+         "Erro ao Validar Banco de Dados"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        VeltraSemServidor();
+        Ini("[Geral]\r\nOrigem=0\r\nBanco=" + std::to_string(caso.banco) + "\r\nCNPJ=" +
+            TOrvekUtil::Criptografia("C", formatado) + "\r\n[Pasta]\r\nVeltra=C:\\REZ7\\VELTRA\\\r\n");
+        Abrir();
+        EXPECT_EQ(Edit("edtCNPJ")->text().toStdString(), formatado);
+        mensagens.Caixas.clear();
+        Clicar(caso.botao);
+        ASSERT_FALSE(mensagens.Caixas.empty());
+        EXPECT_TRUE(Comeca(mensagens.Caixas[0].Mensagem, caso.primeiraCaixa)) << mensagens.Caixas[0].Mensagem;
+        EXPECT_EQ(TOrvekUtil::Criptografia("D", Chave("Geral", "CNPJ")), formatado);
+    }
+
+    // Typing never makes it longer than it was loaded; once within the limit
+    // the limit is back.
+    QLineEdit* cnpj = Edit("edtCNPJ");
+    Escolher("grpBancoDados", 1);
+    cnpj->setFocus();
+    cnpj->end(false);
+    QTest::keyClicks(cnpj, "9");
+    EXPECT_EQ(cnpj->text().toStdString(), formatado);
+    QTest::keyClick(cnpj, Qt::Key_Backspace);
+    EXPECT_EQ(cnpj->text().toStdString(), formatado.substr(0, 17));
+    Digitar("edtCNPJ", "112223330001819999");
+    EXPECT_EQ(cnpj->text(), "11222333000181");
+}
+
+TEST_F(FrmConfiguradorTest, AScramblerKeyThatCannotBeReadIsSaidOnceAtStartNotAsABadLogin) {
+    const std::filesystem::path implantacao = raiz.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");
+    for (int banco : {0, 1}) {
+        SCOPED_TRACE(banco == 0 ? "PostgreSQL with a correct SERVIDOR.INI" : "SQLite with a stored CNPJ");
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        std::filesystem::remove_all(implantacao);
+        std::filesystem::copy_file(orvek::testing::exampleDeploySettings(), implantacao);
+        VeltraSemServidor(); // scrambled while the key could be read
+        Ini("[Geral]\r\nBanco=" + std::to_string(banco) + "\r\nCNPJ=" +
+            TOrvekUtil::Criptografia("C", "11222333000181") + "\r\n[Pasta]\r\nVeltra=C:\\REZ7\\VELTRA\\\r\n");
+        // Unreadable for every user, root included (the reader of a root-only file).
+        std::filesystem::remove(implantacao);
+        std::filesystem::create_directory(implantacao);
+        mensagens.Caixas.clear();
+        Abrir();
+        ASSERT_EQ(Textos().size(), 1u);
+        EXPECT_TRUE(Comeca(Textos()[0], "A chave de criptografia não pode ser lida: ")) << Textos()[0];
+        EXPECT_NE(Textos()[0].find("não pode ser lido pelo usuário"), std::string::npos) << Textos()[0];
+        EXPECT_EQ(Textos()[0].find("inválido"), std::string::npos) << Textos()[0];
+        EXPECT_EQ(Edit("edtCNPJ")->text(), "");
+    }
+    // A test asked for later names the same reason for the login.
+    Escolher("grpBancoDados", 0);
+    mensagens.Caixas.clear();
+    Clicar("btnTestarConexao");
+    ASSERT_FALSE(Textos().empty());
+    EXPECT_TRUE(Comeca(Textos()[0], "\"" + std::string(kServidorIni) + "\": [PGSQL] User não pode ser restaurado: "))
+        << Textos()[0];
+    // Nothing can be saved without the key, and nothing stored is lost.
+    for (int banco : {0, 1}) {
+        Escolher("grpBancoDados", banco);
+        Digitar("edtCNPJ", "11222333000181");
+        const std::string antes = orvek::testing::readFile(raiz.native(kIni));
+        Clicar("cxBtGravar");
+        EXPECT_EQ(orvek::testing::readFile(raiz.native(kIni)), antes);
+        EXPECT_FALSE(janela->Gravado());
+    }
+}
+
+TEST_F(FrmConfiguradorTest, ATypedIntervalOutsideTheRangeBecomesItsNearestEnd) {
+    Ini("[Geral]\r\nBanco=1\r\n[Tempo]\r\nMinutos=45\r\n");
+    TfrmConfigurador& janela = Abrir();
+    auto* intervalo = W<QSpinBox>("spTimeOut");
+    auto* edit = intervalo->findChild<QLineEdit*>();
+    const struct {
+        const char* digitado;
+        int valor;
+    } casos[] = {{"5", 30}, {"29", 30}, {"0", 30}, {"", 30}, {"1439", 1439}, {"2000", 200}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.digitado);
+        intervalo->setValue(45);
+        intervalo->setFocus();
+        intervalo->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, caso.digitado); // a digit past 1440 is refused as typed
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(intervalo->value(), caso.valor);
+        EXPECT_EQ(intervalo->text().toStdString(), std::to_string(caso.valor));
+        EXPECT_FALSE(janela.Gravado());
+    }
+}
+
+TEST_F(FrmConfiguradorTest, DatabaseWorkShowsTheWaitCursorAndItsBoxesTheArrow) {
+    Ini("[Geral]\r\nBanco=1\r\nCNPJ=" + TOrvekUtil::Criptografia("C", "11222333000181") + "\r\n");
+    Abrir();
+    auto forma = [] { return QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1; };
+    for (const char* botao : {"btnTestarConexao", "cxBtGravar"}) {
+        SCOPED_TRACE(botao);
+        int noBanco = -2, naCaixa = -2;
+        dm.SetFonteIdentidade([&] {
+            noBanco = forma(); // read while the station row is written
+            return TIdentidadeEstacao{"CAIXA01", "LOJA", "t", "10.0.0.5", "SERIAL1", "D"};
+        });
+        mensagens.AoExibir = [&](const TMensagemFake::Caixa&) { naCaixa = forma(); };
+        Clicar(botao);
+        EXPECT_EQ(noBanco, int(Qt::WaitCursor));
+        EXPECT_EQ(naCaixa, int(Qt::ArrowCursor));
+        EXPECT_EQ(forma(), -1); // nothing left over afterwards
+    }
+    mensagens.AoExibir = nullptr;
 }
 
 TEST_F(FrmConfiguradorTest, TheIntervalKeepsItsDigitsWhateverTheLocale) {
@@ -151,6 +282,19 @@ TEST_F(FrmConfiguradorTest, SaveWritesTheControlsKeepsWhatTheServiceWroteAndStam
 
     Digitar("edtCNPJ", "52998224725"); // any change asks for a save again
     EXPECT_FALSE(janela.Gravado());
+}
+
+TEST_F(FrmConfiguradorTest, AnAlphanumericCnpjTypedInLowerCaseIsSavedInCapitals) {
+    Ini("[Geral]\r\nOrigem=0\r\nBanco=1\r\n");
+    Abrir();
+    Digitar("edtPathPDV", "");
+    Digitar("edtCNPJ", "12abc34501de35");
+    EXPECT_EQ(Edit("edtCNPJ")->text(), "12ABC34501DE35");
+    Digitar("edtPathVeltra", "C:\\REZ7\\VELTRA");
+    raiz.writeFile(kServidorIni, "[Servidor]\r\nPath=C:\\REZ7\\VELTRA\\SERVER\r\n");
+    Clicar("cxBtGravar");
+    EXPECT_EQ(Textos(), std::vector<std::string>{"Dados gravados com sucesso"});
+    EXPECT_EQ(TOrvekUtil::Criptografia("D", Chave("Geral", "CNPJ")), "12ABC34501DE35");
 }
 
 TEST_F(FrmConfiguradorTest, SaveStopsOnEachFailureWithItsMessage) {

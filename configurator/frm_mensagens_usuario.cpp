@@ -189,7 +189,9 @@ void TFrmMensagensUsuario::ConfigurarTela() {
     btnNao->setVisible(pergunta);
     btnOK->setVisible(!pergunta && !comTempo);
     btnTempo->setVisible(comTempo);
-    mmDetalhe->setVisible(erro);
+    // The details show once asked for ("DETALHES"); collapsed, the message
+    // keeps the whole central panel.
+    mmDetalhe->setVisible(false);
     mmDetalhe->setPlainText(Q(FDetalhes));
 
     setFixedSize(FLarguraForm, FAlturaFormRecolhido);
@@ -210,7 +212,7 @@ void TFrmMensagensUsuario::ConfigurarTela() {
     } else {
         pnlCentral->setFixedHeight(AlturaPainelCentral());
     }
-    espacoLivre->setVisible(!erro && !preencher);
+    espacoLivre->setVisible(!preencher);
 
     switch (tipo) {
     case TTipoMensagem::MPergunta: lblTipoMensagem->setText("Pergunta :"); break;
@@ -265,10 +267,10 @@ void TFrmMensagensUsuario::btnEsconderClick() {
 }
 
 void TFrmMensagensUsuario::AjustarTamanhoFormulario() {
-    if (height() > FAlturaFormRecolhido)
-        setFixedSize(FLarguraForm, FAlturaFormRecolhido);
-    else
-        setFixedSize(FLarguraForm, FAlturaFormRecolhido * 2);
+    const bool expandir = height() <= FAlturaFormRecolhido;
+    mmDetalhe->setVisible(expandir);
+    espacoLivre->setVisible(!expandir);
+    setFixedSize(FLarguraForm, expandir ? FAlturaFormRecolhido * 2 : FAlturaFormRecolhido);
     pnlCentral->setFixedHeight(AlturaPainelCentral());
 }
 

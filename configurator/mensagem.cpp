@@ -3,6 +3,8 @@
 
 #include <functional>
 
+#include <QApplication>
+#include <QCursor>
 #include <QMessageBox>
 
 #include "configurator/frm_mensagens_usuario.h"
@@ -37,9 +39,19 @@ int MostrarCaixa(const std::function<void(TFrmMensagensUsuario&)>& pPreparar) {
         return kOutraCaixaAberta;
     TFrmMensagensUsuario caixa;
     gCaixa = &caixa;
+    // A box asked for in the middle of work under the wait cursor is answered
+    // with the arrow; the work's cursor comes back when the box closes.
+    const bool sobreCursor = QApplication::overrideCursor() != nullptr;
+    if (sobreCursor)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
     struct Limpar {
-        ~Limpar() { gCaixa = nullptr; }
-    } limpar;
+        bool Cursor;
+        ~Limpar() {
+            gCaixa = nullptr;
+            if (Cursor)
+                QApplication::restoreOverrideCursor();
+        }
+    } limpar{sobreCursor};
     pPreparar(caixa);
     return gExibidor->Exibir(caixa);
 }

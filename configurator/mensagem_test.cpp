@@ -88,7 +88,7 @@ TEST(MensagemTest, EachKindShowsItsTitleButtonsImageAndSize) {
         {"confirmacao", [] { return TMensagem::MsgOrvekConfirmacao("Feito"); }, "Aviso :", "btnOK imgConfirmado", 520,
          220, "Feito"},
         {"erro", [] { return TMensagem::MsgOrvekErro("Falhou", "pilha"); }, "Exceção :",
-         "btnDetalhes btnOK imgErro mmDetalhe", 520, 220, "Falhou"},
+         "btnDetalhes btnOK imgErro", 520, 220, "Falhou"},
         {"pergunta", [] { return TMensagem::MsgOrvekPergunta("Continuar?"); }, "Pergunta :",
          "btnSim btnNao imgAlerta", 520, 220, "Continuar?"},
         {"pergunta alta", [] { return TMensagem::MsgOrvekPergunta("Continuar?", 300); }, "Pergunta :",
@@ -152,17 +152,24 @@ TEST(MensagemTest, QuestionFocusesTheNamedButtonAndSimAnswersYes) {
 TEST(MensagemTest, ErrorDetailsGrowTheBoxToTwiceItsHeightAndBack) {
     TExibidorRoteiro roteiro([](TFrmMensagensUsuario& caixa) {
         auto* detalhe = Filho<QPlainTextEdit>(caixa, "mmDetalhe");
+        auto* central = Filho<QWidget>(caixa, "pnlCentral");
+        // Collapsed: no empty details box; the message keeps its whole panel.
         EXPECT_EQ(caixa.height(), 220);
+        EXPECT_FALSE(detalhe->isVisible());
+        QTRY_COMPARE(central->height(), 220 - 49 - 22 - 29);
         QTest::mouseClick(Botao(caixa, "btnDetalhes"), Qt::LeftButton);
         EXPECT_EQ(caixa.height(), 440);
         EXPECT_TRUE(Botao(caixa, "btnEsconder")->isVisible());
         EXPECT_FALSE(Botao(caixa, "btnDetalhes")->isVisible());
+        EXPECT_TRUE(detalhe->isVisible());
         EXPECT_EQ(detalhe->toPlainText(), "linha A\nlinha B");
         QTRY_VERIFY(detalhe->height() > 200); // the details take the added space
         EXPECT_EQ(Filho<QWidget>(caixa, "pnlCentral")->height(), 220 - 49 - 22 - 29);
         QTest::mouseClick(Botao(caixa, "btnEsconder"), Qt::LeftButton);
         EXPECT_EQ(caixa.height(), 220);
         EXPECT_TRUE(Botao(caixa, "btnDetalhes")->isVisible());
+        EXPECT_FALSE(detalhe->isVisible());
+        QTRY_COMPARE(central->height(), 220 - 49 - 22 - 29);
         QTest::mouseClick(Botao(caixa, "btnOK"), Qt::LeftButton);
     });
     EXPECT_TRUE(TMensagem::MsgOrvekErro("Erro gravando", "linha A\nlinha B"));

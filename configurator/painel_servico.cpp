@@ -21,7 +21,9 @@
 #include "configurator/frm_configurador.h"
 #include "configurator/frm_reg_log.h"
 #include "configurator/mensagem.h"
+#include "configurator/texto_qt.h"
 #include "foundation/orvek_update_util.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/date_time.h"
 #include "platform/process_launcher.h"
@@ -45,6 +47,9 @@ const TLinhaEstado kEstados[] = {
     {TStatusServico::mErroDesconhecido, "Com Erro", "#FFFF00", true, true, true, true},
     {TStatusServico::mExecutando, "Executando", "#008000", false, false, false, true},
 };
+
+// The reason below the state's caption, inside the 200-pixel column.
+constexpr int kLarguraMotivo = 180;
 
 // A 200 x 50 button of the column, its 32-pixel glyph beside the caption.
 QPushButton* BotaoColuna(QWidget* pPai, const char* pNome, const char* pTexto, QStyle::StandardPixmap pGlifo)
@@ -78,6 +83,7 @@ TDependenciasPainel TDependenciasPainel::KitDoServico()
 {
     TDependenciasPainel d;
     d.StatusServico = [](const std::string& pNome) { return TManipularServicos::StatusServico(pNome); };
+    d.MotivoFalhaPartida = [](const std::string& pNome) { return orvek::platform::ServiceRegistry::startError(pNome); };
     d.Servico = [](TAcao pAcao, const std::string& pNome, const std::string& pExe) {
         return TManipularServicos::Servico(pAcao, pNome, pExe, 0, true);
     };
@@ -115,6 +121,7 @@ TPainelServico::~TPainelServico()
     TimerStatusServico->stop();
     for (QFuture<void>& leitura : FLeituras)
         leitura.waitForFinished();
+    FBusca.waitForFinished();
 }
 
 void TPainelServico::CriarControles(QWidget& pPainel)
@@ -132,7 +139,18 @@ void TPainelServico::CriarControles(QWidget& pPainel)
     QFont fonte = lbStatusServico->font();
     fonte.setPixelSize(21);
     lbStatusServico->setFont(fonte);
-    (new QVBoxLayout(gpServico))->addWidget(lbStatusServico);
+    // Why a stopped service did not start: small, below the caption, only then.
+    lbMotivoServico = new QLabel(gpServico);
+    lbMotivoServico->setObjectName("lbMotivoServico");
+    lbMotivoServico->setWordWrap(true);
+    lbMotivoServico->setFixedWidth(kLarguraMotivo);
+    lbMotivoServico->setAlignment(Qt::AlignCenter);
+    lbMotivoServico->setStyleSheet("color: #FF0000; font-size: 11px;");
+    lbMotivoServico->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbMotivoServico->hide();
+    auto* grupo = new QVBoxLayout(gpServico);
+    grupo->addWidget(lbStatusServico);
+    grupo->addWidget(lbMotivoServico);
     coluna->addWidget(gpServico);
 
     btnService = BotaoColuna(&pPainel, "btnService", "Serviço", QStyle::SP_ComputerIcon);
@@ -195,10 +213,18 @@ void TPainelServico::CriarControles(QWidget& pPainel)
     connect(btnRegAtualizacao, &QPushButton::clicked, this, [dono, dm] { MostrarModal<TfrmAtualizacao>(dono, *dm); });
 }
 
-void TPainelServico::AplicarStatus(TStatusServico pStatus)
+TPainelServico::TLeitura TPainelServico::Ler(const TDependenciasPainel& pDep)
+{
+    TLeitura leitura{pDep.StatusServico(kNomeServico), {}};
+    if (leitura.Status == TStatusServico::mParado)
+        leitura.Motivo = pDep.MotivoFalhaPartida(kNomeServico);
+    return leitura;
+}
+
+void TPainelServico::AplicarStatus(const TLeitura& pLeitura)
 {
     for (const TLinhaEstado& linha : kEstados) {
-        if (linha.Status != pStatus)
+        if (linha.Status != pLeitura.Status)
             continue;
         StatusServico->setText(QString::fromUtf8(linha.Legenda));
         lbStatusServico->setText(StatusServico->text());
@@ -207,46 +233,57 @@ void TPainelServico::AplicarStatus(TStatusServico pStatus)
         DesinstalarServico->setEnabled(linha.Desinstalar);
         IniciarServico->setEnabled(linha.Iniciar);
         PararServico->setEnabled(linha.Parar);
+        const QString motivo =
+            pLeitura.Motivo.empty() ? QString() : QString::fromUtf8("O serviço terminou ao iniciar: ") + Q(pLeitura.Motivo);
+        lbMotivoServico->setToolTip(motivo);
+        // Long paths break at their separators instead of widening the panel.
+        QString quebravel = motivo;
+        quebravel.replace('/', QStringLiteral("/\u200B")).replace('\\', QStringLiteral("\\\u200B"));
+        lbMotivoServico->setText(quebravel);
+        // The whole reason, on as many lines as it takes: the window grows for it.
+        lbMotivoServico->setMinimumHeight(motivo.isEmpty() ? 0 : lbMotivoServico->heightForWidth(kLarguraMotivo));
+        lbMotivoServico->setVisible(!motivo.isEmpty());
         return;
     }
 }
 
 void TPainelServico::AtualizarStatusServico()
 {
-    FSituacaoServico = FDep.StatusServico(kNomeServico);
+    const TLeitura leitura = Ler(FDep);
+    FSituacaoServico = leitura.Status;
     // A read made here is newer than any read still under way.
     FUltimaAplicada = FProximaSequencia++;
-    AplicarStatus(FSituacaoServico);
+    AplicarStatus(leitura);
 }
 
 void TPainelServico::LerEstadoEmSegundoPlano(bool pPrimeira)
 {
     const uint64_t sequencia = FProximaSequencia++;
-    const auto ler = FDep.StatusServico;
+    const TDependenciasPainel dep = FDep;
     QPointer<TPainelServico> painel(this);
     FLeituras.erase(std::remove_if(FLeituras.begin(), FLeituras.end(), [](const QFuture<void>& f) { return f.isFinished(); }),
                     FLeituras.end());
-    FLeituras.push_back(QtConcurrent::run([ler, painel, sequencia, pPrimeira] {
-        const TStatusServico status = ler(kNomeServico);
+    FLeituras.push_back(QtConcurrent::run([dep, painel, sequencia, pPrimeira] {
+        const TLeitura leitura = Ler(dep);
         // Back on the UI thread; a closed panel takes nothing.
         QMetaObject::invokeMethod(
-            qApp, [painel, sequencia, status, pPrimeira] {
+            qApp, [painel, sequencia, leitura, pPrimeira] {
                 if (painel)
-                    painel->AplicarLeitura(sequencia, status, pPrimeira);
+                    painel->AplicarLeitura(sequencia, leitura, pPrimeira);
             },
             Qt::QueuedConnection);
     }));
 }
 
-void TPainelServico::AplicarLeitura(uint64_t pSequencia, TStatusServico pStatus, bool pPrimeira)
+void TPainelServico::AplicarLeitura(uint64_t pSequencia, const TLeitura& pLeitura, bool pPrimeira)
 {
     if (FFechando)
         return;
     // An older read never overwrites a newer one.
     if (pSequencia > FUltimaAplicada) {
         FUltimaAplicada = pSequencia;
-        FSituacaoServico = pStatus;
-        AplicarStatus(pStatus);
+        FSituacaoServico = pLeitura.Status;
+        AplicarStatus(pLeitura);
     }
     if (pPrimeira) {
         try {
@@ -347,11 +384,54 @@ void TPainelServico::btnBuscaAtualizacaoClick()
         TMensagem::MsgOrvekAviso("O arquivo " + std::string(kUpdaterExe) + " não encontrado, ajuste antes de continuar");
         return;
     }
+    if (FBuscaAtualizacao)
+        return; // one query at a time
     const std::string versao = FDep.VersaoPrograma();
     const std::string sistema = TOrvekUpdateUtil::NomeSistemaUpdater(versao);
 
-    TSemVersao motivo;
-    const std::optional<TAtualizacaoSistemas> nova = FDep.BuscarVersaoSistema(sistema, versao, &motivo);
+    // The query may wait long on a silent server: it runs on a worker, the
+    // window stays usable and shows that it is busy meanwhile.
+    FBuscaAtualizacao.emplace(Qt::BusyCursor);
+    btnBuscaAtualizacao->setEnabled(false);
+    const auto buscar = FDep.BuscarVersaoSistema;
+    QPointer<TPainelServico> painel(this);
+    FBusca = QtConcurrent::run([buscar, painel, sistema, versao] {
+        TRespostaVersao resposta{sistema, versao, std::nullopt, {}, {}};
+        try {
+            resposta.Nova = buscar(sistema, versao, &resposta.Motivo);
+        } catch (const std::exception& e) {
+            resposta.Erro = e.what();
+        } catch (...) {
+            resposta.Erro = "erro desconhecido";
+        }
+        // Back on the UI thread; a closed panel takes nothing.
+        QMetaObject::invokeMethod(
+            qApp, [painel, resposta] {
+                if (!painel || painel->FFechando)
+                    return;
+                try {
+                    painel->ConcluirBuscaAtualizacao(resposta);
+                } catch (const std::exception& e) {
+                    TMensagem::MsgOrvekAviso(e.what());
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TPainelServico::ConcluirBuscaAtualizacao(const TRespostaVersao& pResposta)
+{
+    FBuscaAtualizacao.reset();
+    btnBuscaAtualizacao->setEnabled(true);
+    if (!pResposta.Erro.empty()) {
+        // A query that failed after its log-in.
+        TMensagem::MsgOrvekAviso(pResposta.Erro);
+        return;
+    }
+    const std::string& sistema = pResposta.Sistema;
+    const std::string& versao = pResposta.Versao;
+    const std::optional<TAtualizacaoSistemas>& nova = pResposta.Nova;
+    const TSemVersao& motivo = pResposta.Motivo;
     if (!nova) {
         // No check took place: never told as "the latest version".
         if (motivo.Motivo != msvNenhumaVersao && motivo.Motivo != msvNenhum) {
@@ -371,10 +451,27 @@ void TPainelServico::btnBuscaAtualizacaoClick()
         TMensagem::MsgOrvekAviso(palavras.status().message());
         return;
     }
-    if (FSituacaoServico == TStatusServico::mExecutando && FDep.PodeControlarServicos())
+    // The service is stopped only once the updater can read that it was
+    // running: it starts it again after the update, whatever fails.
+    std::string erroRegistro;
+    const std::optional<TRegistroServicoAtualizacao> anterior = TRegistroServicoAtualizacao::Ler(kPastaKit, erroRegistro);
+    const bool parar = FSituacaoServico == TStatusServico::mExecutando && FDep.PodeControlarServicos();
+    if (parar) {
+        TRegistroServicoAtualizacao registro = anterior.value_or(TRegistroServicoAtualizacao{});
+        registro.Servico = kNomeServico;
+        registro.Executando = true;
+        if (const std::string erro = registro.Gravar(kPastaKit); !erro.empty()) {
+            TMensagem::MsgOrvekAviso("Não foi possível registrar o estado do serviço em " + std::string(kPastaKit) + ": " + erro);
+            return;
+        }
         FDep.Servico(TAcao::mParar, kNomeServico, FCaminhoServicoEXE);
+    }
     const std::string erro = FDep.IniciarPrograma(kUpdaterExe, *palavras, kPastaKit);
     if (!erro.empty()) {
+        if (parar) {
+            FDep.Servico(TAcao::mIniciar, kNomeServico, FCaminhoServicoEXE);
+            (void)(anterior ? anterior->Gravar(kPastaKit) : TRegistroServicoAtualizacao::Apagar(kPastaKit));
+        }
         TMensagem::MsgOrvekAviso("Não foi possível iniciar " + std::string(kUpdaterExe) + ": " + erro);
         return;
     }

@@ -1,4 +1,6 @@
-// The CNPJ/CPF check on published numbers and on texts that only look like one.
+// The document checks of the configurator: the CNPJ/CPF check on published
+// numbers and on texts that only look like one, and the three other checks
+// reaching foundation's rules as passed.
 #include "configurator/validacoes_documentos.h"
 
 #include <string>
@@ -21,6 +23,10 @@ TEST(ValidacoesDocumentosTest, ValidarCNPJ_CPF) {
         {"CPF 529.982.247-25 plain", "52998224725", true},
         {"CPF 111.444.777-35", "11144477735", true},
         {"CPF 123.456.789-09", "12345678909", true},
+        {"alphanumeric CNPJ 12.ABC.345/01DE-35 plain", "12ABC34501DE35", true},
+        {"alphanumeric CNPJ formatted", "12.ABC.345/01DE-35", true},
+        {"alphanumeric CNPJ second digit off", "12ABC34501DE36", false},
+        {"alphanumeric CNPJ in lower case", "12abc34501de35", false},
         // Wrong check digits.
         {"CNPJ second digit off", "11222333000182", false},
         {"CNPJ first digit off", "11222333000191", false},
@@ -49,4 +55,19 @@ TEST(ValidacoesDocumentosTest, ValidarCNPJ_CPF) {
         SCOPED_TRACE(caso.nome);
         EXPECT_EQ(TValidacoesDocumentos::ValidarCNPJ_CPF(caso.documento), caso.valido);
     }
+}
+
+TEST(ValidacoesDocumentosTest, RenavamCnhAndStateRegistration) {
+    EXPECT_TRUE(TValidacoesDocumentos::ValidarRENAVAN("00639884962"));
+    EXPECT_FALSE(TValidacoesDocumentos::ValidarRENAVAN("00639884963"));
+    EXPECT_FALSE(TValidacoesDocumentos::ValidarRENAVAN(""));
+    EXPECT_TRUE(TValidacoesDocumentos::Validar_CNH("02650306461"));
+    EXPECT_FALSE(TValidacoesDocumentos::Validar_CNH("02650306462"));
+    EXPECT_FALSE(TValidacoesDocumentos::Validar_CNH(""));
+    EXPECT_TRUE(TValidacoesDocumentos::Validar_InscEst("110.042.490.114", "SP"));
+    EXPECT_FALSE(TValidacoesDocumentos::Validar_InscEst("110.042.490.115", "SP"));
+    EXPECT_FALSE(TValidacoesDocumentos::Validar_InscEst("110.042.490.114", "MG")); // the state's rule decides
+    EXPECT_TRUE(TValidacoesDocumentos::Validar_InscEst("101.62521-3", "RO"));
+    EXPECT_FALSE(TValidacoesDocumentos::Validar_InscEst("ISENTO", "SP"));
+    EXPECT_FALSE(TValidacoesDocumentos::Validar_InscEst("", "SP"));
 }

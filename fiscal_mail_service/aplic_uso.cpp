@@ -177,7 +177,12 @@ void TAplicUso::ConsultarAtributos_Arquivo()
 void TAplicUso::LerBancoDLL()
 {
     const std::string banco = TOrvekUtil::LerStringIni(kOrvekDllIni, "BDSQLite", "Banco", FDadosConexao.Banco());
-    FDadosConexao.SetBanco(!banco.empty() && Contem(banco, "Transmissoes.db") ? banco : kBancoDllPadrao);
+    // The service runs as root and creates the file it opens: only a path the
+    // fiscal library could have written (Windows form, on a mapped drive,
+    // without "..") is taken; a native or relative one gives the default.
+    FDadosConexao.SetBanco(!banco.empty() && Contem(banco, "Transmissoes.db") && orvek::platform::isWindowsFormPath(banco)
+                               ? banco
+                               : kBancoDllPadrao);
     FDadosConexao.SetDriverID("SQLite");
 }
 

@@ -125,6 +125,9 @@ void TConexao::AlimentarParametrosConexao(DatabaseConnection& c)
     c.params().set("Database", dados.Banco());
     c.params().set("DriverID", dados.DriverID());
     c.params().set("LockingMode", "Normal");
+    // The database's path comes from a settings file: a link planted on the
+    // way would have root open (and create) a file elsewhere.
+    c.params().set("NoFollow", "True");
 }
 
 bool TConexao::ValidarParametrosConexao()

@@ -60,12 +60,44 @@ TEST_F(ConexaoTest, OpensTheFiscalLibraryDatabaseAndRecordsItsClientLibrary)
     EXPECT_EQ(conexao.GetLink(), std::string(kPastaLibs) + "\\sqlite3.dll");
     EXPECT_THAT(c.params().lines(), ElementsAre("Server=", "User_Name=", "Password=", "Port=0",
                                                 std::string("Database=") + kBanco, "DriverID=SQLite",
-                                                "LockingMode=Normal"));
+                                                "LockingMode=Normal", "NoFollow=True"));
     c.executeScript("CREATE TABLE t(x)");
     c.disconnect();
     EXPECT_TRUE(fs::exists(root.native(kBanco)));
     // Closed by its user, the next request configures and connects again.
     EXPECT_TRUE(conexao.GetConexao().connected());
+}
+
+TEST_F(ConexaoTest, ADatabasePathThroughASymbolicLinkIsNotOpened)
+{
+    PrepararBancoFiscal();
+    const fs::path banco = root.native(kBanco);
+    const fs::path alvo = root.root() / "alvo";
+    fs::create_directories(alvo);
+    const struct {
+        const char* name;
+        fs::path link, destino;
+    } rows[] = {
+        {"the file", banco, alvo / "Transmissoes.db"},
+        {"its folder", banco.parent_path(), alvo},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(banco.parent_path());
+        fs::create_directories(banco.parent_path());
+        fs::remove(row.link);
+        if (row.link == banco)
+            fs::create_symlink(row.destino, row.link);
+        else
+            fs::create_directory_symlink(row.destino, row.link);
+        LiberarConexao();
+        TConexao& conexao = TConexao::GetInstance(kPastaKit);
+        EXPECT_FALSE(conexao.GetConexao().connected());
+        EXPECT_NE(conexao.GetConexaoErros().find("link simbólico"), std::string::npos) << conexao.GetConexaoErros();
+        EXPECT_FALSE(fs::exists(alvo / "Transmissoes.db")) << "nothing created where the link points";
+        fs::remove(row.link);
+    }
+    LiberarConexao();
 }
 
 TEST_F(ConexaoTest, MissingClientLibraryIsALineThatASuccessfulConnectClears)

@@ -187,7 +187,15 @@ bool TDadosBasicos::LerDados()
         conta.EmailEnvio(ini.Texto("EMAIL", "Envio", conta.EmailEnvio()));
         conta.HostSMTP = ini.Texto("EMAIL", "HostSMTP", conta.HostSMTP);
         conta.UserSMTP = ini.Texto("EMAIL", "UserSMTP", conta.UserSMTP);
-        conta.SenhaSMTP = Embaralhar("D", ini.Texto("EMAIL", "SenhaSMTP", ""));
+        // A password that cannot be restored (no scrambler key) fails the
+        // read, but only after the rest of the file: the sending mode and the
+        // database do not depend on it.
+        std::optional<std::string> erroSenha;
+        try {
+            conta.SenhaSMTP = Embaralhar("D", ini.Texto("EMAIL", "SenhaSMTP", ""));
+        } catch (const std::exception& erro) {
+            erroSenha = erro.what();
+        }
         conta.Porta = ini.Inteiro("EMAIL", "Porta", conta.Porta);
         conta.SSL = ini.Booleano("EMAIL", "SSL", conta.SSL);
         conta.TLS = ini.Booleano("EMAIL", "TLS", conta.TLS);
@@ -220,6 +228,8 @@ bool TDadosBasicos::LerDados()
         Impressao65 = TextoInteiro(ini.Texto("DANFE", "Impressao65", Impressao65), 0);
         NomePrint65 = ini.Texto("DANFE", "NomePrint65", NomePrint65);
         ArquivoLogoMarca = ini.Texto("DANFE", "ArquivoLogoMarca", ArquivoLogoMarca);
+        if (erroSenha)
+            throw std::runtime_error(*erroSenha);
         return true;
     } catch (const std::exception& erro) {
         throw std::runtime_error("Não Foi Possível Ler em " + NomeIniFile + " " + erro.what());

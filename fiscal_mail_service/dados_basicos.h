@@ -63,7 +63,9 @@ public:
     // setters adding their lines to its Erros. A missing file (or a relative
     // NomeIniFile) reads as all defaults. True; any failure raises
     // std::runtime_error "Não Foi Possível Ler em <NomeIniFile> <reason>",
-    // keeping what was read before it.
+    // keeping what was read before it. A SenhaSMTP that cannot be restored
+    // (no scrambler key) raises only after every other key was read, so the
+    // sending mode is known whatever the password does.
     bool LerDados();
 
     // Corrects the model (empty database and print-model paths take their

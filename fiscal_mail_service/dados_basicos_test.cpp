@@ -336,6 +336,8 @@ TEST_F(DadosBasicosTest, FailuresNameTheFileAndNeverThePassword)
     // fails, and the message carries neither the scrambled nor a plain value.
     TDadosBasicos comSenha;
     comSenha.Emitente.EmailEnviar.DadosEmail->SenhaSMTP = "segredo-smtp";
+    comSenha.Emitente.EmailEnviar.ModoEnvioEmail = TModoEnvioEmail::mAguardarResposta;
+    comSenha.BancoSQLite = "D:\\Outro\\Transmissoes.db";
     ASSERT_TRUE(comSenha.GravarDados());
     const std::string embaralhada = orvek::platform::iniReadString(root.native(kIni), "EMAIL", "SenhaSMTP", "");
     fs::remove(root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini"));
@@ -349,6 +351,10 @@ TEST_F(DadosBasicosTest, FailuresNameTheFileAndNeverThePassword)
         EXPECT_THAT(e.what(), Not(HasSubstr("segredo-smtp")));
     }
     EXPECT_EQ(leitura.Emitente.EmailEnviar.DadosEmail->UserSMTP, ""); // what was read before stays
+    // The keys after the password are read all the same: the sending mode
+    // above all, which decides whether the service works the queue.
+    EXPECT_EQ(leitura.ModoEnvioEmail(), TModoEnvioEmail::mAguardarResposta);
+    EXPECT_EQ(leitura.BancoSQLite, "D:\\Outro\\Transmissoes.db");
     EXPECT_THROW(comSenha.GravarDados(), std::runtime_error);
 }
 

@@ -1,16 +1,19 @@
 // Model.EmailDLL: see email_dll.h.
 #include "fiscal_mail_service/email_dll.h"
 
-#include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
+#include "fiscal_mail_service/anexo_fila.h"
 #include "foundation/orvek_data_set.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "platform/database_query.h"
 #include "platform/text_trim.h"
+#include "platform/win_path.h"
 
 namespace {
 
@@ -36,30 +39,6 @@ std::vector<std::string> Filhos(orvek::platform::DatabaseConnection& pCon, const
     for (qry->first(); !qry->eof(); qry->next())
         valores.push_back(qry->fieldByName(pColuna).asString());
     return valores;
-}
-
-// Attachments are named by the fiscal library in Windows form. A native
-// path, a relative one or one that climbs out with ".." would let whoever
-// writes the database have any file of this machine mailed out; it is passed
-// over like a file that does not exist.
-bool AnexoAceito(const std::string& pNome)
-{
-    const bool unidade = pNome.size() >= 3 && std::isalpha(static_cast<unsigned char>(pNome[0])) && pNome[1] == ':' &&
-                         pNome[2] == '\\';
-    const bool rede = pNome.rfind("\\\\", 0) == 0;
-    if (!unidade && !rede)
-        return false;
-    std::string parte;
-    for (std::size_t i = 0; i <= pNome.size(); ++i) {
-        if (i == pNome.size() || pNome[i] == '\\' || pNome[i] == '/') {
-            if (orvek::platform::trimmed(parte) == "..")
-                return false;
-            parte.clear();
-        } else {
-            parte += pNome[i];
-        }
-    }
-    return true;
 }
 
 std::string Linhas(const std::vector<std::string>& pLinhas)
@@ -91,10 +70,14 @@ void TEmailDLL::CarregarDestinos()
 
 void TEmailDLL::CarregarAnexos()
 {
+    // Opened here, once, by the rules of AnexoFila; a name refused by them is
+    // passed over like a file that does not exist.
+    const std::filesystem::path banco =
+        orvek::platform::toNativePath(FCon->params().valueOr("Database")).value_or(std::filesystem::path());
     for (const std::string& anexo :
          Filhos(*FCon, "SELECT email_anexo FROM Emails_Anexos WHERE guid_email = :guid", FGUID, "email_anexo"))
-        if (AnexoAceito(anexo))
-            FEnvia->Anexo.push_back(anexo);
+        if (auto aberto = AnexoFila::Abrir(anexo, banco))
+            FEnvia->AnexoAberto.push_back(std::move(*aberto));
 }
 
 void TEmailDLL::CarregarCorpo()
@@ -108,6 +91,27 @@ void TEmailDLL::CarregarCopias()
 {
     FEnvia->EmailCopia =
         Filhos(*FCon, "SELECT email_copia FROM Emails_Copia WHERE guid_email = :guid", FGUID, "email_copia");
+}
+
+void TEmailDLL::GravarEnviado()
+{
+    const auto limite = std::chrono::steady_clock::now() + EsperaGravacaoEnviado;
+    for (;;) {
+        try {
+            FCon->execute("UPDATE Emails SET SituacaoEnvio = 'E', SyncBD = :sync WHERE guid = :guid",
+                          {{"sync", int64_t{SyncVeltra() ? 1 : 0}}, {"guid", FGUID}});
+            return;
+        } catch (const orvek::platform::DatabaseError& e) {
+            // Only a lock is waited out (each try waits SQLite's busy time
+            // too); any other error is no better on a second try.
+            const std::string texto = e.what();
+            if (texto.find("locked") == std::string::npos && texto.find("busy") == std::string::npos)
+                throw;
+            if (std::chrono::steady_clock::now() >= limite)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 }
 
 void TEmailDLL::enviar(bool pMostrarAguarde, bool pSolicitaConfirmacao)
@@ -195,8 +199,7 @@ void TEmailDLL::enviar(bool pMostrarAguarde, bool pSolicitaConfirmacao)
                 Falhar(Linhas(FEnvia->MsgLog));
             Falhar("Falha ao enviar e-mail do GUID:(" + FGUID + ")");
         }
-        FCon->execute("UPDATE Emails SET SituacaoEnvio = 'E', SyncBD = :sync WHERE guid = :guid",
-                      {{"sync", int64_t{SyncVeltra() ? 1 : 0}}, {"guid", FGUID}});
+        GravarEnviado();
     } catch (const orvek::platform::DatabaseError& e) {
         Falhar(e.what());
     }

@@ -3,6 +3,7 @@
 // the outcome in the row.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -36,11 +37,17 @@ public:
     // Raises "GUID não informado" for a blank GUID; otherwise False.
     bool SyncVeltra();
 
+    // How long the "E" write after a successful send is retried while the
+    // database stays locked (default 2 minutes, well past SQLite's busy
+    // wait): losing that one write means sending the mail again.
+    std::chrono::milliseconds EsperaGravacaoEnviado{std::chrono::minutes(2)};
+
 private:
     void CarregarDestinos();
     void CarregarAnexos();
     void CarregarCorpo();
     void CarregarCopias();
+    void GravarEnviado();
 
     TObterConexao FObterConexao;
     std::unique_ptr<TEnviarEmail> FEnvia;

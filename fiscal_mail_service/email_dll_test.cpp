@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 #include "fiscal_mail_service/transmissoes_fixture.h"
+#include "testing/fake_mail_transport.h"
 #include "testing/refused_port.h"
 #include "testing/smtp_peer.h"
 
@@ -84,6 +92,116 @@ TEST_F(EmailDLLTest, SendsTheQueuedMessageAndMarksTheRowSent)
     // Sent once: the row is no longer queued, so a second call sends nothing.
     EXPECT_EQ(enviar(e.guid), "");
     EXPECT_EQ(peer.messages().size(), 1u);
+}
+
+TEST_F(EmailDLLTest, OnlyARegularFileTheDatabaseOwnerCouldReadIsAttached)
+{
+    namespace fs = std::filesystem;
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    const std::string xml = "C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\XML\\";
+    b.root.writeFile(xml + "nota.xml", "<nfe/>");
+    const fs::path pastaXml = b.root.native(xml);
+    const fs::path deploy = b.root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");
+    ASSERT_TRUE(fs::exists(deploy));
+    // Links planted by whoever can write the fiscal folders: to the kit's
+    // secrets, and a folder link on the way to a file that looks harmless.
+    fs::create_symlink(deploy, pastaXml / "plantado.xml");
+    fs::create_directories(b.root.native("C:\\Outra"));
+    b.root.writeFile("C:\\Outra\\nota.xml", "<nfe/>");
+    fs::create_directory_symlink(b.root.native("C:\\Outra"), pastaXml / "atalho");
+    // A file its owner may not read, and one whose folder they may not pass.
+    b.root.writeFile(xml + "fechado.xml", "<nfe/>");
+    fs::permissions(pastaXml / "fechado.xml", fs::perms::none);
+    b.root.writeFile(xml + "trancada\\nota.xml", "<nfe/>");
+    fs::permissions(pastaXml / "trancada", fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_EQ(::mkfifo((pastaXml / "fila.xml").c_str(), 0644), 0);
+    b.root.writeFile("C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update\\x.txt", "log");
+    // Run as root, the rules must still bind: the files then belong to an
+    // account that is not root, as on a station.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(b.root.root().c_str(), 65534, 65534), 0);
+        for (const auto& entrada : fs::recursive_directory_iterator(b.root.root()))
+            ASSERT_EQ(::lchown(entrada.path().c_str(), 65534, 65534), 0) << entrada.path();
+    }
+
+    const struct {
+        const char* name;
+        std::string anexo;
+        bool anexado;
+    } rows[] = {
+        {"plain file", xml + "nota.xml", true},
+        {"link as the file", xml + "plantado.xml", false},
+        {"link as a folder", xml + "atalho\\nota.xml", false},
+        {"kit settings", "C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini", false},
+        {"kit settings in another case", "c:\\orveksistemas\\ORVEK_UPDATE\\orvek_deploy.INI", false},
+        {"kit log folder", "C:\\ORVEKSISTEMAS\\Orvek_Update\\LogOrvek_Update\\x.txt", false},
+        {"unreadable for the owner", xml + "fechado.xml", false},
+        {"folder the owner cannot pass", xml + "trancada\\nota.xml", false},
+        {"FIFO", xml + "fila.xml", false},
+        {"folder", "C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\XML", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EmailFila e = para(peer);
+        e.guid = row.name;
+        e.anexos = {row.anexo};
+        b.inserir(e);
+        EXPECT_EQ(enviar(e.guid), "");
+        const auto mails = peer.messages();
+        ASSERT_FALSE(mails.empty());
+        EXPECT_EQ(mails.back().attachments.size(), row.anexado ? 1u : 0u);
+    }
+    fs::permissions(pastaXml / "trancada", fs::perms::owner_all);
+}
+
+TEST_F(EmailDLLTest, ALockAfterTheSendIsWaitedOutSoTheMailIsNotSentTwice)
+{
+    b.inserir(EmailFila{.porta = 25});
+    b.servico.params().set("BusyTimeout", "100");
+    auto transporte = std::make_shared<orvek::testing::FakeMailTransport>();
+    const auto anterior = TEnviarEmail::DefinirTransportePadrao(transporte);
+    // While the server takes the mail, the fiscal library starts a write that
+    // holds the database ten times SQLite's busy wait.
+    std::thread biblioteca;
+    transporte->onSend = [&] {
+        std::promise<void> travado;
+        biblioteca = std::thread([this, &travado] {
+            DatabaseConnection outra;
+            outra.params().set("DriverID", "SQLite");
+            outra.params().set("Database", transmissoes_fixture::BancoTransmissoes::kArquivo);
+            outra.executeScript("BEGIN EXCLUSIVE");
+            travado.set_value();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            outra.executeScript("COMMIT");
+        });
+        travado.get_future().wait();
+    };
+    const std::string erro = enviar("{A1}");
+    biblioteca.join();
+    TEnviarEmail::DefinirTransportePadrao(anterior);
+    EXPECT_EQ(erro, "");
+    EXPECT_EQ(transporte->sent.size(), 1u);
+    EXPECT_EQ(b.estado("{A1}"), "E/0/0");
+
+    // The wait has an end: the row then stays queued and the error is the lock's.
+    b.inserir(EmailFila{.guid = "{B2}", .porta = 25});
+    DatabaseConnection trava;
+    trava.params().set("DriverID", "SQLite");
+    trava.params().set("Database", transmissoes_fixture::BancoTransmissoes::kArquivo);
+    transporte->onSend = [&] { trava.executeScript("BEGIN EXCLUSIVE"); };
+    TEnviarEmail::DefinirTransportePadrao(transporte);
+    TEmailDLL email([this]() -> DatabaseConnection& { return b.servico; });
+    email.EsperaGravacaoEnviado = std::chrono::milliseconds(300);
+    email.GUID("{B2}");
+    try {
+        email.enviar(false, false);
+        ADD_FAILURE() << "the write was given up without an error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("locked"), std::string::npos) << e.what();
+    }
+    TEnviarEmail::DefinirTransportePadrao(anterior);
+    trava.executeScript("ROLLBACK");
+    EXPECT_EQ(b.estado("{B2}"), "G/1/0");
 }
 
 TEST_F(EmailDLLTest, ImplicitTlsAndStartTlsAccounts)

@@ -10,8 +10,8 @@
 //   webs_uf                         one of the 27 abbreviations, once trimmed
 #include "fiscal_mail_service/emitente.h"
 
-#include "fiscal_mail_service/inscricao_estadual.h"
-#include "fiscal_mail_service/unidade_federativa.h"
+#include "foundation/inscricao_estadual.h"
+#include "foundation/unidade_federativa.h"
 #include "platform/text_trim.h"
 
 namespace {

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
                                        [&](orvek::platform::EventLoop& loop) {
                                            servico = std::make_unique<TOrvekFiscalFila>(loop);
                                            return servico->ServiceStart();
-                                       }});
+                                       },
+                                       [&] { return servico ? servico->MotivoFalhaPartida() : std::string(); }});
     const int codigo = host.main(argc, argv);
     servico.reset();
     LiberarConexao();

@@ -5,14 +5,17 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "fiscal_mail_service/dados_basicos.h"
 #include "fiscal_mail_service/email_dll.h"
 #include "fiscal_mail_service/orvek_update_classes.h"
 #include "fiscal_mail_service/validar_sqlite.h"
 #include "foundation/orvek_data_set.h"
+#include "foundation/orvek_util_implantacao.h"
 #include "foundation/robo_log.h"
 #include "platform/database_query.h"
+#include "platform/stop_request.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -46,7 +49,25 @@ bool TOrvekFiscalFila::ServiceStart()
         std::error_code ec;
         std::filesystem::create_directories(*pasta, ec);
     }
-    return true;
+    // A station whose passes could not work does not report a good start:
+    // without the scrambler key no queued password can be restored, without
+    // the log mail no failure reaches anyone.
+    using TOrvekUtil::TFormatoConfiguracao;
+    static const std::vector<TOrvekUtil::TConfiguracaoExigida> kExigidas = {
+        {"EmailLog", "Host"},
+        {"EmailLog", "Prefixo"},
+        {"EmailLog", "Dominio"},
+        {"EmailLog", "Senha"},
+        {"EmailLog", "Destinatario"},
+        {"Seguranca", "ArquivoCA", TFormatoConfiguracao::fcArquivoOpcional},
+    };
+    FMotivoFalhaPartida.clear();
+    for (const std::string& problema : TOrvekUtil::VerificarImplantacao(kExigidas, {TRoboLog::kPastaLog}))
+        FMotivoFalhaPartida += (FMotivoFalhaPartida.empty() ? "" : "; ") + problema;
+    if (FMotivoFalhaPartida.empty())
+        return true;
+    Registrar("[ServiceStart] " + FMotivoFalhaPartida);
+    return false;
 }
 
 void TOrvekFiscalFila::Timer2Timer()
@@ -63,14 +84,15 @@ void TOrvekFiscalFila::Timer2Timer()
 
 TModoEnvioEmail TOrvekFiscalFila::ModoEnvioEmail()
 {
+    TDadosBasicos dados;
     try {
-        TDadosBasicos dados;
         dados.LerDados();
-        return dados.ModoEnvioEmail();
     } catch (...) {
+        // The mode was read all the same (a password that cannot be restored
+        // fails the read last); a read that failed before it leaves mFila.
         Registrar("[ModoEnvioEmail] Erro: " + Mensagem(std::current_exception()));
-        return TModoEnvioEmail::mFila;
     }
+    return dados.ModoEnvioEmail();
 }
 
 void TOrvekFiscalFila::LerTempoIni()
@@ -97,6 +119,11 @@ void TOrvekFiscalFila::Ck_Email()
     try {
         TValidarSQLite validar(FObterConexao);
         validar.ValidarBancoDLL();
+        // A rebuild refused to save a column is no failure of the pass, but
+        // the database stays below the current version until someone acts.
+        for (const std::string& aviso : validar.Processamento())
+            if (FAvisosEsquema.insert(aviso).second)
+                Registrar("Ck_Email.ValidarBancoDLL: " + aviso);
     } catch (...) {
         Registrar("Erro Ck_Email.ValidarBancoDLL: " + Mensagem(std::current_exception()));
         return;
@@ -121,6 +148,10 @@ void TOrvekFiscalFila::Ck_Email()
             qry->first();
             TEmailDLL email(FObterConexao);
             for (; !qry->eof(); qry->next()) {
+                // A stop waits for the row being sent, not for the whole
+                // queue: the rest stay queued for the next start.
+                if (orvek::platform::stopRequested())
+                    break;
                 const std::string guid = qry->fieldByName("guid").asString();
                 email.GUID(guid);
                 try {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "fiscal_mail_service/conexao_servico.h"
@@ -36,13 +37,22 @@ public:
     TOrvekFiscalFila(orvek::platform::EventLoop& pLoop, TObterConexao pObterConexao = ConexaoServico::Obter,
                      TLog pLog = LogComEmail);
 
-    // The start handler: makes the log folder with its parents, ignoring any
-    // error. Leaves the timer alone. Always true.
+    // The start handler: makes the log folder with its parents, then checks
+    // the deployment the passes need (the scrambler key of the queued
+    // passwords, the log mail's settings, the CA file when one is named, a
+    // writable log folder). False when something is missing: the service then
+    // does not start and MotivoFalhaPartida says why (also logged). Leaves
+    // the timer alone.
     bool ServiceStart();
+    // Why the last ServiceStart refused, one text a problem joined by "; ";
+    // "" after a good start.
+    const std::string& MotivoFalhaPartida() const { return FMotivoFalhaPartida; }
     // The tick: timer off, Ck_Email, LerTempoIni, timer on. Never raises.
     void Timer2Timer();
     // One queue pass; failures reach only the log, except what escapes the
-    // clean-up (the tick logs that). Blocks on the database and SMTP.
+    // clean-up (the tick logs that). Blocks on the database and SMTP. A stop
+    // request (stop_request.h) ends it between two rows: the row being sent
+    // is finished, the others stay queued and uncounted.
     void Ck_Email();
 
     orvek::platform::Timer& Timer2() { return FTimer2; }
@@ -59,4 +69,8 @@ private:
     orvek::platform::Timer FTimer2;
     TObterConexao FObterConexao;
     TLog FLog;
+    std::string FMotivoFalhaPartida;
+    // The schema upkeep's notes (a refused rebuild) already logged: each is
+    // logged once while the process runs, not at every pass.
+    std::set<std::string> FAvisosEsquema;
 };

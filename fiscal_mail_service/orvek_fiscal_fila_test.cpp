@@ -12,6 +12,8 @@
 
 #include "fiscal_mail_service/conexao.h"
 #include "fiscal_mail_service/transmissoes_fixture.h"
+#include "platform/deploy_settings.h"
+#include "platform/stop_request.h"
 #include "testing/fake_loop_clock.h"
 #include "testing/refused_port.h"
 #include "testing/smtp_peer.h"
@@ -46,6 +48,8 @@ protected:
                 loop, m_conexao ? m_conexao : TObterConexao([this]() -> DatabaseConnection& { return b.servico; }),
                 [this](const std::string& pMsg) {
                     logs.push_back(pMsg);
+                    if (m_aoRegistrar)
+                        m_aoRegistrar();
                     if (m_duracaoDoLog.count() > 0)
                         relogio->advance(m_duracaoDoLog);
                 });
@@ -67,6 +71,7 @@ protected:
     std::vector<std::string> logs;
     TObterConexao m_conexao;
     Millis m_duracaoDoLog{0};
+    std::function<void()> m_aoRegistrar; // run after each log entry
     std::unique_ptr<TOrvekFiscalFila> m_fila;
 };
 
@@ -91,6 +96,35 @@ TEST_F(OrvekFiscalFilaTest, TheFirstPassComesFiveSecondsAfterStartThenMinutesAft
     EXPECT_EQ(logs.size(), 2u);
     // 5 s, the first pass, two minutes counted from its end, the second pass.
     EXPECT_EQ((relogio->now() - inicio).count(), 5000 + 30000 + 120000 + 30000);
+}
+
+TEST_F(OrvekFiscalFilaTest, ADeploymentThePassesCannotWorkWithIsRefusedAtStart)
+{
+    const struct {
+        const char* name;
+        const char* secao;
+        const char* chave;
+        const char* valor;
+        std::string esperado;
+    } rows[] = {
+        {"no scrambler key", "Seguranca", "Chave", "", "[Seguranca] Chave"},
+        {"no log-mail host", "EmailLog", "Host", "", "[EmailLog] Host não informada"},
+        {"missing CA file", "Seguranca", "ArquivoCA", "C:\\nao\\ca.pem", "[Seguranca] ArquivoCA"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        orvek::testing::ScopedOrvekRoot raiz;
+        raiz.setDeploy(row.secao, row.chave, row.valor);
+        logs.clear();
+        EXPECT_FALSE(fila().ServiceStart());
+        EXPECT_NE(fila().MotivoFalhaPartida().find(row.esperado), std::string::npos) << fila().MotivoFalhaPartida();
+        EXPECT_NE(fila().MotivoFalhaPartida().find(orvek::platform::DeploySettings::nativePath().string()),
+                  std::string::npos);
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0], "[ServiceStart] " + fila().MotivoFalhaPartida());
+    }
+    EXPECT_TRUE(fila().ServiceStart());
+    EXPECT_EQ(fila().MotivoFalhaPartida(), "");
 }
 
 TEST_F(OrvekFiscalFilaTest, TheIntervalComesFromTheSettingsWithinBounds)
@@ -136,14 +170,20 @@ TEST_F(OrvekFiscalFilaTest, OnlyQueueModeTouchesTheDatabase)
     EXPECT_TRUE(logs.empty());
     EXPECT_FALSE(b.servico.connected());
 
-    // A file that cannot be read (its password needs the missing scrambler
-    // key) is logged, and the queue is worked as in mode 0.
+    // A password that cannot be restored (no scrambler key) is logged, and
+    // the mode is still the file's: the library sends by itself, so the queue
+    // is left alone; in mode 0 it is worked.
     fs::remove(b.arquivo());
-    b.root.writeFile(kIniDll, "[EMAIL]\r\nEmail_Modo_Envio=1\r\nSenhaSMTP=0A1B2C\r\n");
     b.root.setDeploy("Seguranca", "Chave", "");
-    fila().Timer2Timer();
-    ASSERT_EQ(logs.size(), 1u);
-    EXPECT_EQ(logsCom("[ModoEnvioEmail] Erro: Não Foi Possível Ler em "), 1) << logs[0];
+    for (const char* m : {"1", "0"}) {
+        SCOPED_TRACE(m);
+        logs.clear();
+        b.root.writeFile(kIniDll, std::string("[EMAIL]\r\nSenhaSMTP=0A1B2C\r\nEmail_Modo_Envio=") + m + "\r\n");
+        fila().Timer2Timer();
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logsCom("[ModoEnvioEmail] Erro: Não Foi Possível Ler em "), 1) << logs[0];
+        EXPECT_EQ(fs::exists(b.arquivo()), std::string(m) == "0");
+    }
     EXPECT_EQ(b.versao(), 23);
 }
 
@@ -223,6 +263,52 @@ TEST_F(OrvekFiscalFilaTest, ASchemaFailureIsOneEntryAndTheTimerComesBack)
     EXPECT_EQ(logsCom("Erro Ck_Email.ValidarBancoDLL: "), 1) << logs[0];
     EXPECT_TRUE(fila().Timer2().enabled());
     EXPECT_EQ(orvek::testing::readFile(b.arquivo()), lixo);
+}
+
+TEST_F(OrvekFiscalFilaTest, ARefusedRebuildIsLoggedOnceAndTheQueueIsStillWorked)
+{
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    b.sql("DROP TABLE Notas; DROP TABLE VersaoBD;");
+    b.sql(std::string(EsquemaTransmissoes::kCriarNotas18) + "; ALTER TABLE Notas ADD COLUMN protocolo VARCHAR(20);");
+    for (int passe = 0; passe < 3; ++passe) {
+        EmailFila e;
+        e.guid = "e" + std::to_string(passe);
+        e.porta = peer.port();
+        b.inserir(e);
+        fila().Timer2Timer();
+        EXPECT_EQ(b.estado(e.guid), "E/0/0");
+    }
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].rfind("Ck_Email.ValidarBancoDLL: Ao Verificar BD a tabela Notas tem a coluna \"protocolo\"", 0),
+              0u)
+        << logs[0];
+    EXPECT_EQ(b.versao(), 18);
+}
+
+TEST_F(OrvekFiscalFilaTest, AStopEndsThePassBetweenTwoRows)
+{
+    orvek::testing::RefusedPort fechada;
+    for (const char* guid : {"1", "2", "3"}) {
+        EmailFila e;
+        e.guid = guid;
+        e.data = std::string("2024-06-0") + guid + " 10:00:00";
+        e.porta = fechada.port();
+        b.inserir(e);
+    }
+    // The stop comes while the first row is being handled.
+    fila();
+    m_aoRegistrar = [] { orvek::platform::requestStop(); };
+    fila().Ck_Email();
+    orvek::platform::resetStopRequest();
+    EXPECT_EQ(logs.size(), 1u);
+    EXPECT_EQ(b.estado("1"), "G/1/1");
+    EXPECT_EQ(b.estado("2"), "G/1/0");
+    EXPECT_EQ(b.estado("3"), "G/1/0");
+    EXPECT_FALSE(b.servico.connected());
+
+    m_aoRegistrar = nullptr;
+    fila().Ck_Email();
+    EXPECT_EQ(b.estado("3"), "G/1/1");
 }
 
 TEST_F(OrvekFiscalFilaTest, FailuresOfTheConnectionAndOfTheWriteBackAreLogged)

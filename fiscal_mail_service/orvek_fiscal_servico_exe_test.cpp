@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/deploy_settings.h"
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 #include "testing/scoped_orvek_root.h"
@@ -59,6 +60,15 @@ TEST_F(OrvekFiscalServicoExeTest, InstallStartStopUninstall)
     ASSERT_TRUE(entrada.ok()) << entrada.status();
     EXPECT_EQ(entrada->displayName, kServico);
     EXPECT_EQ(entrada->executable, exe);
+
+    // A deployment the passes cannot work with is said at start.
+    const std::string chave = *orvek::platform::DeploySettings::optional("Seguranca", "Chave");
+    root.setDeploy("Seguranca", "Chave", "curta");
+    EXPECT_NE(Sc("start"), 0);
+    EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kStopped);
+    EXPECT_NE(ServiceRegistry::startError(kServico).find("[Seguranca] Chave"), std::string::npos)
+        << ServiceRegistry::startError(kServico);
+    root.setDeploy("Seguranca", "Chave", chave);
 
     ASSERT_EQ(Sc("start"), 0);
     EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kRunning);

@@ -36,18 +36,56 @@ bool Contem(const std::vector<std::string>& pNomes, const std::string& pNome)
     return false;
 }
 
+// A column of the old table that the new form lacks would be lost: that
+// raises, and the caller's transaction (if any) rolls back.
+void RecusarPerda(const std::vector<std::string>& pVelhas, const std::vector<std::string>& pNovas,
+                  const std::string& pTabela)
+{
+    for (const std::string& v : pVelhas)
+        if (!Contem(pNovas, v))
+            throw std::runtime_error("a tabela " + pTabela + " tem a coluna \"" + v +
+                                     "\", que a nova estrutura não tem; nada foi alterado");
+}
+
+// The columns of the form pCriacao creates, read from a temporary table of
+// that form, so the database file itself is not written.
+std::vector<std::string> ColunasDaForma(DatabaseConnection& pConx, const std::string& pCriacao)
+{
+    constexpr const char* kForma = "orvek_forma_nova";
+    TOrvekDataSet::RodarScript(std::string("DROP TABLE IF EXISTS temp.") + kForma, pConx);
+    TOrvekDataSet::RodarScript(std::string("CREATE TEMP TABLE ") + kForma + " " + pCriacao.substr(pCriacao.find('(')),
+                               pConx);
+    std::vector<std::string> colunas;
+    for (const auto& linha : pConx.execute(std::string("SELECT name FROM pragma_table_info('") + kForma +
+                                           "', 'temp')").rows)
+        colunas.push_back(orvek::platform::valueAsString(linha.at(0)));
+    TOrvekDataSet::RodarScript(std::string("DROP TABLE temp.") + kForma, pConx);
+    return colunas;
+}
+
+// True when pTabela was created by pCriacao itself (or renamed from a table
+// that was): its stored text from the column list on is the same. Another
+// text is an older form, even when the column names agree.
+bool FormaAtual(DatabaseConnection& pConx, const std::string& pTabela, const std::string& pCriacao)
+{
+    const auto linhas =
+        pConx.execute("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = :t", {{"t", pTabela}}).rows;
+    if (linhas.empty())
+        return false;
+    const std::string guardada = orvek::platform::valueAsString(linhas.at(0).at(0));
+    const std::string criacao = orvek::platform::trimmed(pCriacao);
+    const auto a = guardada.find('('), b = criacao.find('(');
+    return a != std::string::npos && b != std::string::npos && guardada.substr(a) == criacao.substr(b);
+}
+
 // The columns to copy from pVelha into pNova, named as the new form names
-// them. A column of the old table that the new form lacks would be lost:
-// that raises, and the caller's transaction rolls back.
+// them, after RecusarPerda.
 std::string ColunasDaCopia(DatabaseConnection& pConx, const std::string& pVelha, const std::string& pNova,
                            const std::string& pTabela)
 {
     const std::vector<std::string> velhas = Colunas(pConx, pVelha);
     const std::vector<std::string> novas = Colunas(pConx, pNova);
-    for (const std::string& v : velhas)
-        if (!Contem(novas, v))
-            throw std::runtime_error("a tabela " + pTabela + " tem a coluna \"" + v +
-                                     "\", que a nova estrutura não tem; nada foi alterado");
+    RecusarPerda(velhas, novas, pTabela);
     std::string lista;
     for (const std::string& n : novas)
         if (Contem(velhas, n))
@@ -187,10 +225,17 @@ bool TValidarSQLite::ValidarBancoDLL()
             {22, "Emails_Destinos", "email_destino", kCriarEmailsDestinos},
             {23, "Emails_Copia", "email_copia", kCriarEmailsCopia},
         };
-        for (const auto& r : reconstrucoes)
-            if (v < r.passo && TOrvekDataSet::ExisteColuna(r.tabela, r.coluna, con) &&
-                !RecriarTabela(con, r.passo, r.tabela, r.criacao))
+        for (const auto& r : reconstrucoes) {
+            if (v >= r.passo || !TOrvekDataSet::ExisteColuna(r.tabela, r.coluna, con))
+                continue;
+            // A table already in its current form is not copied again: the
+            // step is done (this happens while an earlier failed rebuild holds
+            // the version below it).
+            if (FormaAtual(con, r.tabela, r.criacao))
+                GravarVersao(con, r.passo, ";");
+            else if (!RecriarTabela(con, r.passo, r.tabela, r.criacao))
                 RegistrarFalha(r.passo);
+        }
         return true;
     } catch (const std::exception& e) {
         // Plain errors with the engine's message, whatever raised them.
@@ -222,6 +267,9 @@ bool TValidarSQLite::RecriarTabela(DatabaseConnection& pConx, int pPasso, const 
 bool TValidarSQLite::CheckEstructDB_Transmissao(DatabaseConnection& pConx)
 {
     try {
+        // A Notas that the new form would lose a column of is refused before
+        // anything is copied: the refusal costs no write.
+        RecusarPerda(Colunas(pConx, "Notas"), ColunasDaForma(pConx, EsquemaTransmissoes::kCriarNotas19), "Notas");
         // SQLite ignores this pragma inside a transaction.
         Rodar("PRAGMA foreign_keys = 0;", pConx);
         // A copy left by a rebuild that was cut off would make the next one fail.

@@ -209,6 +209,16 @@ TEST_F(ValidarSQLiteTest, ARefusedNotasRebuildKeepsTheTableAndIsTriedAgainAtTheN
     EXPECT_EQ(b.colunas("Emails"), kEmails16);
     EXPECT_EQ(b.versao(), 18);
 
+    // The next run refuses again, and leaves the mail tables, already in
+    // their current form, where they are (a rebuild gives a table new pages).
+    const char* kPaginas = "SELECT group_concat(name || rootpage) FROM sqlite_master WHERE type = 'table'";
+    const std::string paginas = b.texto(kPaginas);
+    TValidarSQLite outra = novo();
+    EXPECT_EQ(rodar(outra), "");
+    EXPECT_EQ(outra.Processamento(), v.Processamento());
+    EXPECT_EQ(b.texto(kPaginas), paginas);
+    EXPECT_EQ(b.versao(), 18);
+
     b.sql("ALTER TABLE Notas DROP COLUMN protocolo");
     EXPECT_EQ(rodar(), "");
     esperarVersao23();

@@ -80,6 +80,7 @@ bool TEnviarEmail::Limpar()
     EmailCopiaOculta.clear();
     Corpo.clear();
     Anexo.clear();
+    AnexoAberto.clear();
     MensagemEnvio.clear();
     Assunto.clear();
     EmailResposta.clear();
@@ -149,6 +150,7 @@ void TEnviarEmail::Enviar()
                          : conta.TLS ? orvek::platform::MailSecurity::kStartTls
                                      : orvek::platform::MailSecurity::kNone;
     contaSmtp.timeoutMs = TimeOut;
+    contaSmtp.finalReplyTimeoutMs = TimeOutRespostaFinal;
     using orvek::platform::DeploySettings;
     if (auto ca = DeploySettings::optional("Seguranca", "ArquivoCA")) {
         const auto nativo = orvek::platform::toNativePath(*ca);
@@ -177,12 +179,16 @@ void TEnviarEmail::Enviar()
     mensagem.replyTo = EmailResposta;
     mensagem.cc = LinhasNaoVazias(EmailCopia);
     for (const std::string& linha : LinhasNaoVazias(Anexo)) {
-        // A path that names no existing file is passed over, as callers expect.
+        // A path that names no existing file is passed over, as callers
+        // expect. Opened here once: what is sent is what was checked.
         const auto nativo = orvek::platform::toNativePath(linha);
-        std::error_code ec;
-        if (nativo && fs::is_regular_file(*nativo, ec))
-            mensagem.attachments.push_back(*nativo);
+        if (!nativo)
+            continue;
+        if (auto aberto = orvek::platform::openRegularFile(*nativo))
+            mensagem.attachments.push_back({nativo->filename().string(), *aberto});
     }
+    for (const orvek::platform::MailAttachment& anexo : AnexoAberto)
+        mensagem.attachments.push_back(anexo);
 
     const bool temResposta = !mensagem.replyTo.empty();
     const orvek::platform::Status resultado =

@@ -22,6 +22,9 @@ public:
     std::vector<std::string> EmailCopiaOculta; // carried; blind copies are not sent
     std::vector<std::string> Corpo;            // body lines, sent unchanged as HTML
     std::vector<std::string> Anexo;            // attachment paths (Windows-form or native)
+    // Attachments the caller opened itself (after its own checks), sent after
+    // those of Anexo from their descriptors.
+    std::vector<orvek::platform::MailAttachment> AnexoAberto;
     std::string MensagemEnvio;                 // "OK" or the error text of the last send
     bool GravarLog = false;                    // carried only
     bool SolicitaConfirmacao = false;          // carried; the account's flag decides
@@ -29,6 +32,10 @@ public:
     int32_t Prioridade = 0;                    // carried only
     std::string Assunto;
     int32_t TimeOut = 1950;                    // ms for the connect and each server wait
+    // ms waited for the server's reply after the message's end (the mail
+    // standard's 10 minutes): a server that scans the message answers late,
+    // and a mail given up then would be sent again.
+    int32_t TimeOutRespostaFinal = 600000;
     int32_t EsperaAposEnvio = 150;             // ms waited after each SMTP dialogue (0: none)
     std::string EmailResposta;                 // reply-to address
     std::vector<std::string> EmailDestino;     // recipient addresses, one a line
@@ -47,7 +54,7 @@ public:
     int64_t Id = 0;                            // carried only
     std::string MensagemAmigavel;              // "E-mail Enviado" / "Não Foi Possível Enviar E-mail"
 
-    // Clears Guid, the copies, body, attachments, MensagemEnvio, Assunto,
+    // Clears Guid, the copies, body, attachments (both lists), MensagemEnvio, Assunto,
     // EmailResposta, EmailDestino and Erros, GravarLog and SolicitaConfirmacao,
     // and the account (tBaseEmail::Limpar). MsgLog, MensagemAmigavel, TimeOut
     // and the waiting-message fields stay. True.

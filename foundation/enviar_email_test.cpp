@@ -151,6 +151,68 @@ TEST_F(EnviarEmailSmtpTest, FailuresGiveTheErrorTextAndNoMessage)
     }
 }
 
+TEST_F(EnviarEmailSmtpTest, TheReplyAfterTheMessageIsAwaitedLongerThanTheCommandsReplies)
+{
+    // The server takes 2 s to confirm a message; every other reply comes at once.
+    SmtpPeer lento(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo", 2.0);
+    auto email = Mensagem(lento, false, false);
+    email->TimeOut = 500;
+    EXPECT_TRUE(email->EnviarEmail()) << email->MensagemEnvio;
+    EXPECT_EQ(lento.messages().size(), 1u);
+
+    // That wait has its own end too.
+    auto impaciente = Mensagem(lento, false, false);
+    impaciente->TimeOut = 500;
+    impaciente->TimeOutRespostaFinal = 1000;
+    EXPECT_FALSE(impaciente->EnviarEmail());
+    EXPECT_NE(impaciente->MensagemEnvio.find("o servidor não confirmou a mensagem em 1000 ms"), std::string::npos)
+        << impaciente->MensagemEnvio;
+
+}
+
+TEST_F(EnviarEmailSmtpTest, ManyRecipientsAndALongSubjectAreFoldedIntoLinesTheServerTakes)
+{
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    std::string palavras;
+    for (int i = 0; palavras.size() < 1500; ++i)
+        palavras += "nota" + std::to_string(i) + " ";
+    palavras.resize(1500);
+    const struct {
+        const char* name;
+        std::string assunto;
+    } casos[] = {
+        {"words", palavras},
+        {"one word", std::string(1500, 'n')},
+        {"accents", "Emissão " + std::string(1490, 'e')},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        auto email = Mensagem(peer, false, false);
+        email->EmailDestino.clear();
+        email->EmailCopia.clear();
+        for (int i = 0; i < 40; ++i)
+            email->EmailDestino.push_back("destinatario" + std::to_string(i) + "@orvek.test");
+        for (int i = 0; i < 30; ++i)
+            email->EmailCopia.push_back("copia" + std::to_string(i) + "@orvek.test");
+        email->Assunto = caso.assunto;
+        ASSERT_TRUE(email->EnviarEmail()) << email->MensagemEnvio;
+
+        const ReceivedMail m = peer.messages().back();
+        EXPECT_EQ(m.subject, caso.assunto);
+        EXPECT_EQ(m.rcptTo.size(), 70u);
+        EXPECT_NE(m.to.find("destinatario39@orvek.test"), std::string::npos);
+        EXPECT_NE(m.cc.find("copia29@orvek.test"), std::string::npos);
+        const std::string cabecalho = m.raw.substr(0, m.raw.find("\r\n\r\n"));
+        for (std::size_t inicio = 0; inicio < cabecalho.size();) {
+            const std::size_t fim = std::min(cabecalho.find("\r\n", inicio), cabecalho.size());
+            // curl's own MIME line names its boundary in 80 characters.
+            const std::string linha = cabecalho.substr(inicio, fim - inicio);
+            EXPECT_LE(linha.size(), linha.rfind("Content-Type: multipart/", 0) == 0 ? 998u : 78u) << linha;
+            inicio = fim + 2;
+        }
+    }
+}
+
 TEST_F(EnviarEmailSmtpTest, UnsafeAddressesAreRefusedBeforeConnecting)
 {
     SmtpPeer peer(SmtpPeer::Mode::kImplicitTls, m_cert, "envio@orvek.test", "segredo");

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "foundation/servico.h"
+#include "platform/kit_locations.h"
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
 
@@ -139,8 +140,10 @@ std::vector<std::string> TManipularServicos::ArgumentosComando(TAcao pAcao, cons
             args.push_back("/silent");
         return args;
     }
-    case TAcao::mIniciar: return {"orvek-sc", "--timeout", espera, "start", pNomeSvc};
-    case TAcao::mParar: return {"orvek-sc", "--timeout", espera, "stop", pNomeSvc};
+    case TAcao::mIniciar:
+    case TAcao::mParar:
+        return {orvek::platform::serviceControlProgram().string(), "--timeout", espera,
+                pAcao == TAcao::mIniciar ? "start" : "stop", pNomeSvc};
     }
     return {};
 }
@@ -160,8 +163,13 @@ int32_t TManipularServicos::Servico(TAcao pAcao, const std::string& pNomeSvc, co
             return falha(-1, "nome de serviço inválido: \"" + pNomeSvc + "\"");
         if (!porNome && !CaminhoAbsoluto(pPathExe))
             return falha(-1, "o executável do serviço precisa de um caminho completo: \"" + pPathExe + "\"");
+        const std::vector<std::string> args = ArgumentosComando(pAcao, pNomeSvc, pPathExe, pSilent);
+        // The service manager is called by its path: one that is not there is
+        // a stop or start that did not happen, never a silent no-op.
+        if (porNome && !orvek::platform::isExecutableFile(args.front()))
+            return falha(-1, "o gerenciador de serviços \"" + args.front() + "\" não foi encontrado");
         const auto limite = std::chrono::duration_cast<std::chrono::milliseconds>(Tempos().LimiteComando);
-        const auto fim = orvek::platform::runAndWaitFor(ArgumentosComando(pAcao, pNomeSvc, pPathExe, pSilent), limite);
+        const auto fim = orvek::platform::runAndWaitFor(args, limite);
         if (!fim)
             return falha(-1, fim.status().message());
         return *fim;

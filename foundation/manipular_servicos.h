@@ -3,8 +3,9 @@
 //
 // Every change goes through a command run as an argument vector, never a
 // shell: the service program's own "/install" and "/uninstall" switches, and
-// `orvek-sc start|stop NAME` (found on PATH) where "net start" and "net stop"
-// stood. The service manager itself is only read.
+// `orvek-sc start|stop NAME` where "net start" and "net stop" stood, called by
+// the path this build installs it to (the build tree's own for programs run
+// from the build tree; platform/kit_locations.h), whatever PATH holds. The service manager itself is only read.
 #pragma once
 
 #include <chrono>
@@ -43,7 +44,8 @@ public:
     // Runs one command and returns its exit code: 0 when the command did what
     // it was asked, another code when it refused (the program's own code); -1
     // when it could not be run (a service name that is not a plain name or
-    // starts with '-', an executable path that is not absolute or not found, a
+    // starts with '-', an executable path that is not absolute or not found,
+    // the service manager's program missing, a
     // command that outlived TTemposServico::LimiteComando and was killed); -2 on an
     // exception. pNomeSvc is used by start and stop, pPathExe (the service
     // executable's full path, Windows-form or native) by install and uninstall,

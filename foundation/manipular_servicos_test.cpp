@@ -58,9 +58,9 @@ TEST(ManipularServicosTest, CommandTextsKeepTheirFormAndRunAsArgumentVectors)
         {"install", TAcao::mInstalar, false, std::string("/C  ") + kExe + " /install", V{kExe, "/install"}},
         {"uninstall", TAcao::mDesinstalar, false, std::string("/C  ") + kExe + " /uninstall", V{kExe, "/uninstall"}},
         {"start ignores silent", TAcao::mIniciar, true, std::string("/c net start ") + kNome,
-         V{"orvek-sc", "--timeout", "30", "start", kNome}},
+         V{ORVEK_SC_EXE, "--timeout", "30", "start", kNome}},
         {"stop", TAcao::mParar, false, std::string("/c net stop ") + kNome,
-         V{"orvek-sc", "--timeout", "30", "stop", kNome}},
+         V{ORVEK_SC_EXE, "--timeout", "30", "stop", kNome}},
     };
     for (const auto& l : linhas) {
         SCOPED_TRACE(l.nome);
@@ -111,7 +111,7 @@ TEST_F(ManipularServicosServicoTest, InstallStartPauseStopUninstallAsTheStatesSa
     EXPECT_EQ(Rodar(TAcao::mDesinstalar), 1); // running: refused
 
     // A paused service reads as stopped; mPausado never comes.
-    ASSERT_TRUE(orvek::platform::runAndWaitFor({"orvek-sc", "pause", kNome}, std::chrono::seconds(30)).ok());
+    ASSERT_TRUE(orvek::platform::runAndWaitFor({ORVEK_SC_EXE, "pause", kNome}, std::chrono::seconds(30)).ok());
     EXPECT_EQ(TServico::fncGetStatusWinService(kNome, ""), 7);
     EXPECT_EQ(TManipularServicos::StatusServico(kNome), TStatusServico::mParado);
 

@@ -8,9 +8,23 @@
 #include "platform/win_path.h"
 #include "platform/text_trim.h"
 
-namespace {
-
-} // namespace
+TOrvekPGVeltra::TCredenciais TOrvekPGVeltra::LerCredenciais(const std::string& pServidorIni)
+{
+    std::string erros;
+    auto restaurar = [&](const char* pChave) {
+        auto valor = TOrvekUtil::RestaurarConferido(TOrvekUtil::LerStringIni(pServidorIni, "PGSQL", pChave, ""),
+                                                    TOrvekUtil::TValorRestaurado::vrTexto, pServidorIni, "PGSQL", pChave);
+        if (!valor)
+            erros += (erros.empty() ? "" : "; ") + valor.status().message();
+        return valor.valueOr(std::string());
+    };
+    TCredenciais credenciais;
+    credenciais.User = restaurar("User");
+    credenciais.Password = restaurar("Password");
+    if (!erros.empty())
+        throw std::runtime_error(erros);
+    return credenciais;
+}
 
 void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pConnection,
                                         const std::string& pServidorIni)
@@ -24,8 +38,9 @@ void TOrvekPGVeltra::CarregaServidorIni(orvek::platform::DatabaseConnection& pCo
     const std::string server = LerStringIni(pServidorIni, "PGSQL", "Server", "");
     const std::string port = LerStringIni(pServidorIni, "PGSQL", "Port", "5432");
     const std::string database = LerStringIni(pServidorIni, "PGSQL", "Database", "");
-    const std::string user = TOrvekUtil::Criptografia("D", LerStringIni(pServidorIni, "PGSQL", "User", ""));
-    const std::string password = TOrvekUtil::Criptografia("D", LerStringIni(pServidorIni, "PGSQL", "Password", ""));
+    const TCredenciais credenciais = LerCredenciais(pServidorIni);
+    const std::string& user = credenciais.User;
+    const std::string& password = credenciais.Password;
 
     const std::string fim = pServidorIni + "), ajuste antes de continuar.";
     if (orvek::platform::trimmed(server).empty())

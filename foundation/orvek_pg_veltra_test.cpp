@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "foundation/orvek_util_criptografia.h"
+#include "platform/deploy_settings.h"
+#include "platform/text_codec.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace {
@@ -76,6 +81,73 @@ TEST_F(OrvekPGVeltraTest, BadFilesAndValues)
         c.params().set("DriverID", "SQLite");
         EXPECT_EQ(carregar(c, row.path), row.error);
         EXPECT_EQ(c.params().valueOr("DriverID"), "SQLite"); // unchanged on failure
+    }
+}
+
+TEST_F(OrvekPGVeltraTest, AKeyThatCannotBeUsedIsSaidNotTakenForABadLogin)
+{
+    // A correct file, scrambled while the key could be read.
+    m_root.writeFile(kIni, "[PGSQL]\r\nServer=s\r\nDatabase=d\r\nUser=" + C("u") + "\r\nPassword=" + C("p") + "\r\n");
+    const std::filesystem::path implantacao = m_root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");
+    struct Row {
+        const char* name;
+        std::function<void()> breakKey;
+        std::string why;
+    } rows[] = {
+        {"malformed key", [&] { m_root.setDeploy("Seguranca", "Chave", "curta"); }, "[Seguranca] Chave deve ter 68"},
+        {"deployment file that cannot be read",
+         [&] {
+             std::filesystem::remove(implantacao);
+             std::filesystem::create_directory(implantacao);
+         },
+         "não pode ser lido pelo usuário"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.breakKey();
+        orvek::platform::DatabaseConnection c;
+        const std::string erro = carregar(c, kIni);
+        EXPECT_EQ(erro.rfind("\"" + std::string(kIni) + "\": [PGSQL] User não pode ser restaurado: ", 0), 0u) << erro;
+        EXPECT_NE(erro.find(row.why), std::string::npos) << erro;
+    }
+}
+
+TEST_F(OrvekPGVeltraTest, ALoginThatDoesNotRestoreUnderTheKeyIsRefusedAndNeverSet)
+{
+    // Scrambled with a fixed start so that what another key makes of it is fixed too.
+    const std::u16string chave = TOrvekUtil::ChaveCriptografia().valueOr(u"");
+    auto embaralhar = [&](const char16_t* texto) {
+        return orvek::platform::utf16ToUtf8(TOrvekUtil::EmbaralharComChave(texto, chave, 0));
+    };
+    const std::string onde = "\"" + std::string(kIni) + "\": [PGSQL] ";
+    const struct {
+        const char* name;
+        std::string user;
+        std::string password;
+        bool outraChave;
+        std::vector<std::string> errors;
+    } rows[] = {
+        {"another key: both named", embaralhar(u"orvek"), embaralhar(u"s3nh@-do-banco"), true,
+         {onde + "User não restaura um texto legível: a chave [Seguranca] Chave de ",
+          "; " + onde + "Password não restaura um texto legível"}},
+        // 0x4A xor the key's first code is 1, a control character.
+        {"a value that is no scrambled text", embaralhar(u"orvek"), "00004A", false,
+         {onde + "Password não restaura um texto legível"}},
+    };
+    const std::string chaveCerta = orvek::platform::DeploySettings::required("Seguranca", "Chave").valueOr("");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_root.setDeploy("Seguranca", "Chave", chaveCerta);
+        m_root.writeFile(kIni, "[PGSQL]\r\nServer=s\r\nDatabase=d\r\nUser=" + row.user + "\r\nPassword=" +
+                                   row.password + "\r\n");
+        if (row.outraChave)
+            m_root.setAnotherScramblerKey();
+        orvek::platform::DatabaseConnection c;
+        c.params().set("DriverID", "SQLite");
+        const std::string erro = carregar(c, kIni);
+        for (const std::string& error : row.errors)
+            EXPECT_NE(erro.find(error), std::string::npos) << erro;
+        EXPECT_EQ(c.params().lines(), std::vector<std::string>{"DriverID=SQLite"});
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "foundation/digitos_verificadores.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "foundation/orvek_util_ini.h"
 #include "platform/number_text.h"
@@ -47,28 +48,31 @@ void TOrvek_UpdateConfig::ReleaseInstance() { gInstancia.reset(); }
 
 TOrvek_UpdateConfig::TOrvek_UpdateConfig() : FConfigIni(kConfigIni) {}
 
-std::string TOrvek_UpdateConfig::CNPJ() const
+std::string TOrvek_UpdateConfig::CNPJ() const { return CNPJConferido().valueOr(std::string()); }
+
+orvek::platform::Result<std::string> TOrvek_UpdateConfig::CNPJConferido() const
 {
-    if (FCNPJ.empty())
-        return std::string();
-    return TOrvekUtil::Criptografia("D", FCNPJ);
+    return TOrvekUtil::RestaurarConferido(FCNPJ, TOrvekUtil::TValorRestaurado::vrDocumento, FConfigIni, "Geral",
+                                          "CNPJ");
 }
 
 bool TOrvek_UpdateConfig::SetCNPJ(const std::string& pValor)
 {
     if (pValor.empty()) {
-        // A stored value that cannot be restored (no usable key) reads as "":
-        // saving that "" back would wipe a CNPJ nobody asked to clear.
-        if (!FCNPJ.empty()) {
-            auto restaurado = TOrvekUtil::CriptografiaVerificada("D", FCNPJ);
-            if (!restaurado || restaurado->empty()) {
-                MsgErro = {"CNPJ não apagado: o valor guardado não pode ser restaurado" +
-                           (restaurado ? std::string() : ": " + restaurado.status().message())};
-                return false;
-            }
+        // A stored value that cannot be restored (no usable key, another key)
+        // reads as "": saving that "" back would wipe a CNPJ nobody asked to clear.
+        auto restaurado = CNPJConferido();
+        if (!restaurado || (!FCNPJ.empty() && restaurado->empty())) {
+            MsgErro = {"CNPJ não apagado: o valor guardado não pode ser restaurado" +
+                       (restaurado ? std::string() : ": " + restaurado.status().message())};
+            return false;
         }
         FCNPJ.clear();
         return true;
+    }
+    if (!TDigitosVerificadores::CNPJouCPF(pValor)) {
+        MsgErro = {"CNPJ não gravado: o valor não é um CNPJ/CPF válido"};
+        return false;
     }
     auto embaralhado = TOrvekUtil::CriptografiaVerificada("C", pValor);
     if (!embaralhado) {

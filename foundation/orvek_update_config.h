@@ -11,6 +11,7 @@
 
 #include "platform/date_time.h"
 #include "platform/ini_file.h"
+#include "platform/result.h"
 
 namespace orvek::platform {
 class DatabaseConnection;
@@ -72,13 +73,20 @@ public:
     int32_t FalhaSQLite() const { return FFalhaSQLite; }
     void SetFalhaSQLite(int32_t v) { FFalhaSQLite = v; }
 
-    // The CNPJ restored from its stored scrambled form ("" stays "").
+    // The CNPJ restored from its stored scrambled form ("" stays ""); "" when
+    // it cannot be restored or restores to no valid CNPJ/CPF.
     std::string CNPJ() const;
+    // The same, or why not: the key is unusable, or the restored text fails
+    // the CNPJ/CPF check digits, which means the deployment's scrambler key is
+    // not the one the value was stored with (the message names this file,
+    // [Geral] CNPJ and the key).
+    orvek::platform::Result<std::string> CNPJConferido() const;
     // Stores the value scrambled ("" stays ""). False, with the reason in
-    // MsgErro and the stored value unchanged, when it cannot be scrambled (no
-    // usable key, or a character the scramble cannot carry), and for "" when
-    // the stored value cannot be restored (CNPJ() then reads "", and a
-    // read-then-save must not wipe it).
+    // MsgErro and the stored value unchanged, when it is no valid CNPJ
+    // (numeric or alphanumeric) or CPF (exactly 11 characters), when it cannot
+    // be scrambled (no usable key, or a character the scramble cannot carry),
+    // and for "" when the stored value cannot be restored (CNPJ() then reads
+    // "", and a read-then-save must not wipe it).
     bool SetCNPJ(const std::string& pValor);
     // The stored scrambled form, exactly as the file holds it.
     const std::string& CNPJArmazenado() const { return FCNPJ; }

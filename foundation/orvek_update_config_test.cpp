@@ -102,28 +102,77 @@ TEST_F(OrvekUpdateConfigTest, MissingKeysKeepTheHeldValues)
 TEST_F(OrvekUpdateConfigTest, CnpjIsStoredScrambled)
 {
     TOrvek_UpdateConfig& c = fresh();
-    ASSERT_TRUE(c.SetCNPJ("12345678000190"));
-    EXPECT_NE(c.CNPJArmazenado(), "12345678000190");
-    EXPECT_EQ(c.CNPJ(), "12345678000190");
+    ASSERT_TRUE(c.SetCNPJ("12345678000195"));
+    EXPECT_NE(c.CNPJArmazenado(), "12345678000195");
+    EXPECT_EQ(c.CNPJ(), "12345678000195");
     ASSERT_TRUE(c.GravarIni());
     const std::string stored = key("Geral", "CNPJ").value_or("");
     EXPECT_EQ(stored, c.CNPJArmazenado());
-    EXPECT_EQ(readFile(ini()).find("12345678000190"), std::string::npos);
-    EXPECT_EQ(fresh().CNPJ(), "12345678000190");
+    EXPECT_EQ(readFile(ini()).find("12345678000195"), std::string::npos);
+    EXPECT_EQ(fresh().CNPJ(), "12345678000195");
 
     ASSERT_TRUE(fresh().SetCNPJ(""));
     EXPECT_EQ(TOrvek_UpdateConfig::GetInstance().CNPJArmazenado(), "");
     EXPECT_EQ(TOrvek_UpdateConfig::GetInstance().CNPJ(), "");
 }
 
+TEST_F(OrvekUpdateConfigTest, OnlyAValidCnpjOrCpfIsStored)
+{
+    const struct {
+        const char* valor;
+        bool aceito;
+    } casos[] = {
+        {"11222333000181", true}, {"12ABC34501DE35", true}, {"11.222.333/0001-81", true}, {"52998224725", true},
+        {"11222333000182", false}, {"52998224726", false},  {"12abc34501de35", false},     {"CNPJ", false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.valor);
+        TOrvek_UpdateConfig& c = fresh();
+        ASSERT_TRUE(c.SetCNPJ("12345678000195"));
+        const std::string antes = c.CNPJArmazenado();
+        EXPECT_EQ(c.SetCNPJ(caso.valor), caso.aceito);
+        EXPECT_EQ(c.CNPJ(), caso.aceito ? caso.valor : "12345678000195");
+        if (!caso.aceito) {
+            EXPECT_EQ(c.CNPJArmazenado(), antes);
+            ASSERT_EQ(c.MsgErro.size(), 1u);
+            EXPECT_EQ(c.MsgErro[0], "CNPJ não gravado: o valor não é um CNPJ/CPF válido");
+        }
+    }
+}
+
+TEST_F(OrvekUpdateConfigTest, ACnpjStoredUnderAnotherKeyReadsAsAKeyMismatchAndIsNotWipedBySavingItBack)
+{
+    TOrvek_UpdateConfig& c = fresh();
+    ASSERT_TRUE(c.SetCNPJ("12345678000195"));
+    ASSERT_TRUE(c.GravarIni());
+    const std::string antes = c.CNPJArmazenado();
+    m_root.setAnotherScramblerKey();
+
+    TOrvek_UpdateConfig& lida = fresh();
+    EXPECT_EQ(lida.CNPJ(), "");
+    auto conferido = lida.CNPJConferido();
+    ASSERT_FALSE(conferido.ok());
+    EXPECT_NE(conferido.status().message().find("\"" + std::string(kIni) + "\": [Geral] CNPJ não restaura um CNPJ/CPF"),
+              std::string::npos)
+        << conferido.status();
+    EXPECT_NE(conferido.status().message().find("[Seguranca] Chave"), std::string::npos) << conferido.status();
+    EXPECT_NE(conferido.status().message().find("não confere"), std::string::npos) << conferido.status();
+    // What a settings window does: show CNPJ() ("") and save it back.
+    EXPECT_FALSE(lida.SetCNPJ(lida.CNPJ()));
+    ASSERT_EQ(lida.MsgErro.size(), 1u);
+    EXPECT_NE(lida.MsgErro[0].find("não confere"), std::string::npos) << lida.MsgErro[0];
+    ASSERT_TRUE(lida.GravarIni());
+    EXPECT_EQ(key("Geral", "CNPJ"), antes);
+}
+
 TEST_F(OrvekUpdateConfigTest, CnpjWithoutKeyIsRefusedNotLost)
 {
     TOrvek_UpdateConfig& c = fresh();
-    ASSERT_TRUE(c.SetCNPJ("12345678000190"));
+    ASSERT_TRUE(c.SetCNPJ("12345678000195"));
     ASSERT_TRUE(c.GravarIni());
     const std::string before = c.CNPJArmazenado();
     m_root.setDeploy("Seguranca", "Chave", "");
-    EXPECT_FALSE(c.SetCNPJ("99999999000199"));
+    EXPECT_FALSE(c.SetCNPJ("11222333000181"));
     ASSERT_EQ(c.MsgErro.size(), 1u);
     EXPECT_NE(c.MsgErro[0].find("[Seguranca] Chave"), std::string::npos) << c.MsgErro[0];
     EXPECT_EQ(c.CNPJArmazenado(), before);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <random>
 
+#include "foundation/digitos_verificadores.h"
 #include "platform/deploy_settings.h"
 #include "platform/text_codec.h"
 
@@ -155,6 +156,40 @@ Result<std::string> CriptografiaVerificada(const std::string& Acao, const std::s
 std::string Criptografia(const std::string& Acao, const std::string& Senha)
 {
     return Executar(Acao, Senha, false).valueOr(std::string());
+}
+
+namespace {
+
+// No C0 or C1 control character, no DEL, nothing the scramble could not have
+// carried (255 and above).
+bool Imprimivel(const std::u16string& pTexto)
+{
+    for (char16_t c : pTexto)
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c >= 0xFF)
+            return false;
+    return true;
+}
+
+} // namespace
+
+Result<std::string> RestaurarConferido(const std::string& pEmbaralhado, TValorRestaurado pTipo,
+                                       const std::string& pArquivo, const std::string& pSecao, const std::string& pChave)
+{
+    const std::string onde = "\"" + pArquivo + "\": [" + pSecao + "] " + pChave;
+    auto restaurado = CriptografiaVerificada("D", pEmbaralhado);
+    if (!restaurado)
+        return Status::error(onde + " não pode ser restaurado: " + restaurado.status().message());
+    if (pEmbaralhado.empty())
+        return restaurado;
+    const bool confere = pTipo == TValorRestaurado::vrDocumento
+                             ? TDigitosVerificadores::CNPJouCPF(*restaurado)
+                             : Imprimivel(orvek::platform::utf8ToUtf16(*restaurado));
+    if (!confere)
+        return Status::error(onde + (pTipo == TValorRestaurado::vrDocumento ? " não restaura um CNPJ/CPF válido"
+                                                                             : " não restaura um texto legível") +
+                             ": a chave [Seguranca] Chave de \"" + DeploySettings::nativePath().string() +
+                             "\" não confere com a que embaralhou o valor");
+    return restaurado;
 }
 
 } // namespace TOrvekUtil

@@ -24,6 +24,21 @@ std::string Criptografia(const std::string& Acao, const std::string& Senha);
 // character the scramble cannot carry back (codes 0, 255 and above 255).
 orvek::platform::Result<std::string> CriptografiaVerificada(const std::string& Acao, const std::string& Senha);
 
+// What a stored scrambled value must be once restored.
+enum class TValorRestaurado {
+    vrTexto,     // printable: no control character, no code above 254
+    vrDocumento  // a CNPJ (numeric or alphanumeric) or CPF with right check digits
+};
+
+// Restores pEmbaralhado ("" stays "") as CriptografiaVerificada("D") does and
+// checks the result against pTipo. A key other than the one the value was
+// scrambled with restores garbage: that, like a missing or malformed key, fails
+// with a message naming pArquivo, [pSecao] pChave and saying that the key of
+// the deployment settings does not match (never the restored text).
+orvek::platform::Result<std::string> RestaurarConferido(const std::string& pEmbaralhado, TValorRestaurado pTipo,
+                                                        const std::string& pArquivo, const std::string& pSecao,
+                                                        const std::string& pChave);
+
 // The key text as its 68 codes, or why it cannot be used.
 orvek::platform::Result<std::u16string> ChaveCriptografia();
 

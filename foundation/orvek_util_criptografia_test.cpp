@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "platform/deploy_settings.h"
 #include "platform/text_codec.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -147,6 +150,63 @@ TEST(CriptografiaTest, KeyIsTakenAsCodesNotUtf8Bytes)
     const std::u16string out69 = TOrvekUtil::EmbaralharComChave(std::u16string(69, u' '), key, 0);
     const unsigned q69 = std::stoul(std::string(out69.end() - 2, out69.end()), nullptr, 16);
     EXPECT_EQ(q69, ((32 + p68) % 255) ^ 75u);
+}
+
+TEST(CriptografiaTest, ARestoreUnderAnotherKeyIsNamedAsAKeyMismatch)
+{
+    orvek::testing::ScopedOrvekRoot root;
+    using TOrvekUtil::TValorRestaurado;
+    const std::u16string key = exampleKey();
+    const struct {
+        const char* clear;
+        TValorRestaurado tipo;
+    } rows[] = {
+        {"11222333000181", TValorRestaurado::vrDocumento},
+        {"12ABC34501DE35", TValorRestaurado::vrDocumento},
+        {"52998224725", TValorRestaurado::vrDocumento},
+        {"postgres", TValorRestaurado::vrTexto},
+        {"senha çã 1", TValorRestaurado::vrTexto},
+    };
+    auto restore = [](const std::string& stored, TValorRestaurado tipo) {
+        return TOrvekUtil::RestaurarConferido(stored, tipo, "C:\\X\\A.INI", "Geral", "CNPJ");
+    };
+    std::vector<std::string> stored;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.clear);
+        for (int start : {0, 77, 255}) {
+            stored.push_back(orvek::platform::utf16ToUtf8(
+                TOrvekUtil::EmbaralharComChave(utf8ToUtf16(row.clear), key, uint8_t(start))));
+            auto r = restore(stored.back(), row.tipo);
+            ASSERT_TRUE(r.ok()) << r.status();
+            EXPECT_EQ(*r, row.clear);
+        }
+    }
+    EXPECT_EQ(restore("", TValorRestaurado::vrDocumento).valueOr("x"), "");
+    // Stored right but no valid document: the same refusal, the key being the likely cause.
+    EXPECT_FALSE(restore(TOrvekUtil::Criptografia("C", "11222333000182"), TValorRestaurado::vrDocumento).ok());
+    // 0x4A xor the first key code (75) is 1: a control character.
+    EXPECT_FALSE(restore("00004A", TValorRestaurado::vrTexto).ok());
+
+    root.setAnotherScramblerKey();
+    size_t i = 0;
+    for (const auto& row : rows)
+        for (int n = 0; n < 3; ++n, ++i) {
+            SCOPED_TRACE(stored[i]);
+            auto r = restore(stored[i], row.tipo);
+            ASSERT_FALSE(r.ok());
+            const std::string& m = r.status().message();
+            EXPECT_EQ(m.rfind("\"C:\\X\\A.INI\": [Geral] CNPJ não restaura um ", 0), 0u) << m;
+            EXPECT_NE(m.find("a chave [Seguranca] Chave de \"" + orvek::platform::DeploySettings::nativePath().string() +
+                             "\" não confere"),
+                      std::string::npos)
+                << m;
+        }
+    EXPECT_EQ(restore("", TValorRestaurado::vrTexto).valueOr("x"), "");
+
+    root.setDeploy("Seguranca", "Chave", "");
+    auto semChave = restore(stored[0], TValorRestaurado::vrDocumento);
+    ASSERT_FALSE(semChave.ok());
+    EXPECT_NE(semChave.status().message().find("[Geral] CNPJ não pode ser restaurado: "), std::string::npos);
 }
 
 } // namespace

@@ -14,8 +14,20 @@ namespace {
 
 std::string Onde(const TConfiguracaoExigida& pExigida)
 {
-    return "\"" + orvek::platform::DeploySettings::nativePath().string() + "\": [" + pExigida.Secao + "] " +
-           pExigida.Chave;
+    return "[" + std::string(pExigida.Secao) + "] " + pExigida.Chave;
+}
+
+// The problems of the file, each naming its section and key once, the file
+// named once, in the first: a malformed file reads as a short list, not as the
+// same path before every key.
+void NomearArquivoUmaVez(std::vector<std::string>& pProblemas)
+{
+    const std::string arquivo = "\"" + orvek::platform::DeploySettings::nativePath().string() + "\": ";
+    for (std::string& problema : pProblemas)
+        if (problema.rfind(arquivo, 0) == 0)
+            problema.erase(0, arquivo.size());
+    if (!pProblemas.empty())
+        pProblemas.front() = "arquivo de implantação " + arquivo + pProblemas.front();
 }
 
 bool EnderecoHttp(const std::string& pValor)
@@ -53,6 +65,7 @@ std::vector<std::string> VerificarImplantacao(const std::vector<TConfiguracaoExi
                 problemas.push_back(Onde(exigida) + ": arquivo \"" + *valor + "\" não encontrado");
         }
     }
+    NomearArquivoUmaVez(problemas);
     for (const std::string& pasta : pPastasGravaveis) {
         const auto nativa = orvek::platform::toNativePath(pasta);
         if (!nativa || !std::filesystem::is_directory(*nativa, ec) || ::access(nativa->c_str(), W_OK | X_OK) != 0)

@@ -38,9 +38,10 @@ struct TConfiguracaoExigida {
 // What keeps a program from starting: the deployment file missing, its
 // scrambler key ([Seguranca] Chave) unusable, a setting of pExigidas missing or
 // malformed, a folder of pPastasGravaveis (Windows form) missing or not
-// writable. One text a problem, naming the file, section and key (never a
-// value) or the folder; empty when all is in place. Reads the file and the
-// folders.
+// writable. One text a problem, naming the section and key (never a value)
+// or the folder; the first problem of the file names the file too, once
+// ("arquivo de implantação \"<path>\": ..."); empty when all is in place.
+// Reads the file and the folders.
 std::vector<std::string> VerificarImplantacao(const std::vector<TConfiguracaoExigida>& pExigidas,
                                               const std::vector<std::string>& pPastasGravaveis);
 // The download area's base address that replaces "/orveksistemas1/Web/" in

@@ -14,3 +14,9 @@ int32_t TServico::fncGetStatusWinService(const std::string& sWinService, const s
     }
     return static_cast<int32_t>(orvek::platform::ServiceRegistry::queryState(sWinService));
 }
+
+int32_t TServico::ProcessoServico(const std::string& sWinService)
+{
+    auto status = orvek::platform::ServiceRegistry::status(sWinService);
+    return status ? status->pid : 0;
+}

@@ -15,4 +15,10 @@ public:
     // computer's always: this kit manages only its own). Never raises. Reads the
     // service registry and the process table.
     static int32_t fncGetStatusWinService(const std::string& sWinService, const std::string& sComputerName);
+
+    // The pid of the local service's process as the service manager knows it
+    // (the process it started, whatever its program file is called now); 0
+    // when the service has none (stopped, not installed, unreadable). The kit
+    // asks this, never a process name any user may run. Never raises.
+    static int32_t ProcessoServico(const std::string& sWinService);
 };

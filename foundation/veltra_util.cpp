@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "foundation/erro_conversao.h"
-#include "foundation/orvek_util_criptografia.h"
+#include "foundation/orvek_pg_veltra.h"
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_ini.h"
 #include "foundation/orvek_util_texto.h"
@@ -216,8 +216,11 @@ bool TVeltraUtil::ValidarConexaoVeltra(TConexaoBanco& Conexao, const std::string
         TConexaoBanco lido = Conexao;
         lido.SetHost(TOrvekUtil::LerStringIni(arquivo, "PGSQL", "Server", ""));
         lido.SetBanco(TOrvekUtil::LerStringIni(arquivo, "PGSQL", "Database", ""));
-        lido.SetUser(TOrvekUtil::Criptografia("D", TOrvekUtil::LerStringIni(arquivo, "PGSQL", "User", "")));
-        lido.SetPassword(TOrvekUtil::Criptografia("D", TOrvekUtil::LerStringIni(arquivo, "PGSQL", "Password", "")));
+        // A user or password that restores to no legible text (another
+        // scrambler key) fails the check rather than reaching the caller.
+        const TOrvekPGVeltra::TCredenciais credenciais = TOrvekPGVeltra::LerCredenciais(arquivo);
+        lido.SetUser(credenciais.User);
+        lido.SetPassword(credenciais.Password);
         lido.SetPorta(TOrvekUtil::LerIntegerIni(arquivo, "PGSQL", "Port", 5432));
         Conexao = lido;
         return true;

@@ -54,7 +54,9 @@ public:
     // Fills Host, Banco, User, Password (the last two restored with the
     // scrambler) and Porta (default 5432) of Conexao from [PGSQL] of PastaBase +
     // "\Programs\Servidor.ini"; other fields are not touched. False (Conexao
-    // untouched) for an empty base, a missing folder or file, or any error.
+    // untouched) for an empty base, a missing folder or file, a user or
+    // password that restores to no legible text (another scrambler key), or
+    // any error.
     static bool ValidarConexaoVeltra(TConexaoBanco& Conexao, const std::string& PastaBase);
 
     // The folder of the fiscal text files, e.g. for branch 1, NFe, tmAutorizada,

@@ -14,4 +14,12 @@ public:
     // name without its extension, or a mere suffix of a path, does not match.
     // False when nothing matches or the process list cannot be read. Reads /proc.
     static bool Existe(const std::string& nomeExe);
+
+    // True when one of the kit's own programs runs: a process whose image is
+    // the file at pCaminhoPrograma (Windows form, mapped under ORVEK_ROOT, or
+    // native; a replaced file, "... (deleted)", still counts) and that runs as
+    // root or as this process's own user. A program of the same file name
+    // elsewhere, a first argument that only names it, or another user's
+    // process is not it. False for a relative or empty path. Reads /proc.
+    static bool ExistePrograma(const std::string& pCaminhoPrograma);
 };

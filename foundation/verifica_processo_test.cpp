@@ -2,6 +2,7 @@
 #include "foundation/verifica_processo.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -87,6 +88,60 @@ TEST(VerificaProcessoTest, AnEndedProgramNoLongerCounts)
     for (int i = 0; i < 500 && TVerificaProcesso::Existe("Terminado_Teste.exe"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(TVerificaProcesso::Existe("Terminado_Teste.exe"));
+}
+
+TEST(VerificaProcessoTest, AKitProgramCountsOnlyFromItsPathAndAsRootOrThisUser)
+{
+    // The hand-over asks whether the kit's updater runs; any local user can
+    // run a program of that name, from another folder or from the kit's own.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running a program as another user needs root";
+    orvek::testing::ScopedOrvekRoot root(false);
+    const std::string programa = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Programa_Kit_Teste.exe";
+    const fs::path pasta = root.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\");
+    fs::create_directories(pasta);
+    for (fs::path p = pasta; p != root.root().parent_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms(0755));   // reachable by the other user
+    constexpr int kOutroUsuario = 65534;
+
+    ScopedRunningProgram alheioNaPasta(pasta, "Programa_Kit_Teste.exe", "Programa_Kit_Teste.exe", kOutroUsuario);
+    ScopedRunningProgram outraPasta(root.root() / "tmp", "Programa_Kit_Teste.exe");
+    ScopedRunningProgram disfarce(root.root() / "tmp", "dorminhoco_kit", (pasta / "Programa_Kit_Teste.exe").string());
+    ASSERT_TRUE(alheioNaPasta.running());
+    ASSERT_TRUE(outraPasta.running());
+    // Its file goes (its image still names the kit's path), so the kit's own can come.
+    fs::remove(alheioNaPasta.path());
+    EXPECT_TRUE(TVerificaProcesso::Existe("Programa_Kit_Teste.exe")) << "by its name alone, every one counts";
+    EXPECT_FALSE(TVerificaProcesso::ExistePrograma(programa)) << "another user's, another folder's, a mere argument";
+
+    {
+        ScopedRunningProgram doKit(pasta, "Programa_Kit_Teste.exe");
+        ASSERT_TRUE(doKit.running());
+        struct Caso {
+            const char* nome;
+            std::string caminho;
+            bool existe;
+        } casos[] = {
+            {"Windows form", programa, true},
+            {"Windows form, other case", "c:\\orveksistemas\\ORVEK_UPDATE\\programa_kit_teste.EXE", true},
+            {"native", (pasta / "Programa_Kit_Teste.exe").string(), true},
+            {"bare name", "Programa_Kit_Teste.exe", false},
+            {"relative", "ORVEKSISTEMAS\\Orvek_Update\\Programa_Kit_Teste.exe", false},
+            {"another folder", "C:\\ORVEKSISTEMAS\\Programa_Kit_Teste.exe", false},
+            {"empty", "", false},
+        };
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.nome);
+            EXPECT_EQ(TVerificaProcesso::ExistePrograma(c.caminho), c.existe);
+        }
+        // Its file replaced while it runs: still the kit's program.
+        fs::remove(doKit.path());
+        EXPECT_TRUE(TVerificaProcesso::ExistePrograma(programa));
+    }
+    ASSERT_TRUE(alheioNaPasta.running());
+    for (int i = 0; i < 500 && TVerificaProcesso::ExistePrograma(programa); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(TVerificaProcesso::ExistePrograma(programa));
 }
 
 } // namespace

@@ -221,3 +221,34 @@ bool TVersionamentoSistema::RetornarVersaoDataExe(const std::string& pExe, std::
     pData = RetornarDataExe(pExe);
     return true;
 }
+
+std::optional<std::array<uint32_t, 4>> TVersionamentoSistema::NumerosVersao(const std::string& pVersao)
+{
+    std::array<uint32_t, 4> numeros{};
+    size_t parte = 0;
+    size_t digitos = 0;
+    for (const char c : orvek::platform::trimmedView(pVersao)) {
+        if (c == '.') {
+            if (digitos == 0 || ++parte == numeros.size())
+                return std::nullopt;
+            digitos = 0;
+        } else if (c >= '0' && c <= '9' && digitos < 9) {
+            numeros[parte] = numeros[parte] * 10 + static_cast<uint32_t>(c - '0');
+            ++digitos;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parte != numeros.size() - 1 || digitos == 0)
+        return std::nullopt;
+    return numeros;
+}
+
+bool TVersionamentoSistema::MesmaVersao(const std::string& pVersaoA, const std::string& pVersaoB)
+{
+    const auto a = NumerosVersao(pVersaoA);
+    const auto b = NumerosVersao(pVersaoB);
+    if (a && b)
+        return *a == *b;
+    return !a && !b && orvek::platform::trimmedView(pVersaoA) == orvek::platform::trimmedView(pVersaoB);
+}

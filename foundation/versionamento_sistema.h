@@ -1,6 +1,9 @@
 // TVersionamentoSistema: version lines, file version and file date of an executable.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,15 @@ public:
     // computer's whole-hour standard offset (FusoHorarioLocal). 0 (the zero
     // date) when the file does not exist or cannot be read.
     static orvek::platform::DateTime RetornarDataExe(const std::string& pExe);
+
+    // The four numbers of a version "a.b.c.d" (blanks around the text
+    // ignored, each number 1 to 9 digits); nullopt for any other text. No IO.
+    static std::optional<std::array<uint32_t, 4>> NumerosVersao(const std::string& pVersao);
+
+    // True when both texts are the same version: the same four numbers
+    // ("3.0.0.2 " and "3.0.0.02" are 3.0.0.2), or, where either is not four
+    // numbers, the same text once trimmed. No IO.
+    static bool MesmaVersao(const std::string& pVersaoA, const std::string& pVersaoB);
 
     // pVersao = VersaoEXE(pExe), pData = RetornarDataExe(pExe); always True.
     static bool RetornarVersaoDataExe(const std::string& pExe, std::string& pVersao,

@@ -232,4 +232,37 @@ TEST_F(VersionamentoSistemaTest, FileDateNormalisedToUtcMinus3)
     EXPECT_DOUBLE_EQ(TVersionamentoSistema::RetornarDataExe("C:\\K\\nao_existe.exe"), 0);
 }
 
+TEST(VersionamentoSistemaVersoes, SameVersionMeansTheSameFourNumbers)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool mesma;
+    } casos[] = {
+        {"3.0.0.2", "3.0.0.2", true},
+        {"3.0.0.2 ", "3.0.0.2", true},          // a trailing blank of a listed version
+        {" \t3.0.0.2\r\n", "3.0.0.2", true},
+        {"3.0.0.02", "3.0.0.2", true},
+        {"3.0.1.10", "3.0.11.0", false},        // the same digits without the dots
+        {"3.0.0.2", "3.0.0.20", false},
+        {"3.0.0", "3.0.0.0", false},            // three numbers are no version
+        {"3.0.0.2.1", "3.0.0.2", false},
+        {"3 .0.0.2", "3.0.0.2", false},         // a blank inside is no version
+        {"3..0.2", "3.0.0.2", false},
+        {"9999999999.0.0.2", "9999999999.0.0.2", true},  // no numbers: the same text
+        {"abc ", "abc", true},
+        {"", "", true},
+        {"", "0.0.0.0", false},
+        {"-3.0.0.2", "3.0.0.2", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(TVersionamentoSistema::MesmaVersao(c.a, c.b), c.mesma);
+        EXPECT_EQ(TVersionamentoSistema::MesmaVersao(c.b, c.a), c.mesma);
+    }
+    EXPECT_EQ(TVersionamentoSistema::NumerosVersao(" 65535.0.4294.123456789 "),
+              (std::array<uint32_t, 4>{65535, 0, 4294, 123456789}));
+    EXPECT_FALSE(TVersionamentoSistema::NumerosVersao("1234567890.0.0.1"));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,10 +26,33 @@ InstanceLock::InstanceLock(std::string_view name)
     const fs::path folder = orvekRoot() / "locks";
     const fs::path file = folder / (std::string(name) + ".lock");
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fs::create_directories(folder, ec))
+        fs::permissions(folder, fs::perms(0755), ec);
+    // Root's alone (this program's user's), as the service registry's lock: a
+    // user who could open the file could hold its flock and switch the
+    // program off. A link in its place is never followed.
+    m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0) {
         m_error = "não foi possível abrir \"" + file.string() + "\": " + std::strerror(errno);
+        return;
+    }
+    // One someone else made (they may hold it open) is replaced by a file of
+    // our own; one an older kit left readable by all becomes ours alone.
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && st.st_uid != ::geteuid()) {
+        ::close(m_fd);
+        m_fd = -1;
+        if (::unlink(file.c_str()) == 0 || errno == ENOENT)
+            m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd < 0) {
+            m_error = "não foi possível substituir \"" + file.string() + "\": " + std::strerror(errno);
+            return;
+        }
+    }
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(m_fd, 0600) != 0) {
+        m_error = "não foi possível restringir \"" + file.string() + "\" ao próprio usuário: " + std::strerror(errno);
+        ::close(m_fd);
+        m_fd = -1;
         return;
     }
     int rc;

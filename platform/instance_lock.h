@@ -13,7 +13,9 @@ public:
 
     // Tries once, without waiting, to take the lock for the plain file name
     // `name` (a program's file name with its extension). The lock file and its
-    // folder are created when missing. The descriptor is close-on-exec, so a
+    // folder are created when missing; the file is this user's alone (mode
+    // 0600; one another user made is replaced; a link in its place is
+    // refused, never followed). The descriptor is close-on-exec, so a
     // program this process starts (its own restart included) never inherits
     // the lock. A name holding "/", "\", NUL or being "." or ".." fails.
     explicit InstanceLock(std::string_view name);

@@ -52,6 +52,21 @@ std::size_t sequenceLength(unsigned char lead)
     return 1;
 }
 
+// The longest run of characters between blanks.
+std::size_t longestWord(std::string_view text)
+{
+    std::size_t longest = 0, run = 0;
+    for (char c : text) {
+        run = c == ' ' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+// A word of plain text that would not fit a folded line is sent encoded,
+// since encoded words can be cut anywhere.
+constexpr std::size_t kLongestPlainWord = 70;
+
 std::string joinAddresses(const std::vector<std::string>& addresses)
 {
     std::string out;
@@ -75,6 +90,10 @@ std::optional<std::string> unsafeAddressReason(std::string_view address)
         if (c == '<' || c == '>')
             return std::string("contém '<' ou '>'");
     }
+    // RFC 5321 allows 256 characters for the path, brackets included; a
+    // longer address could not be folded into a header line either.
+    if (address.size() > kLongestAddress)
+        return "tem mais de " + std::to_string(kLongestAddress) + " caracteres";
     return std::nullopt;
 }
 
@@ -131,7 +150,7 @@ std::string encodeWords(std::string_view utf8)
 
 std::string encodeHeaderText(std::string_view utf8)
 {
-    if (isPrintableAscii(utf8) && utf8.find("=?") == std::string_view::npos)
+    if (isPrintableAscii(utf8) && utf8.find("=?") == std::string_view::npos && longestWord(utf8) <= kLongestPlainWord)
         return std::string(utf8);
     return encodeWords(utf8);
 }
@@ -141,7 +160,7 @@ std::string formatMailbox(std::string_view name, std::string_view address)
     const std::string bracketed = "<" + std::string(address) + ">";
     if (name.empty())
         return bracketed;
-    if (!isPrintableAscii(name) || name.find("=?") != std::string_view::npos)
+    if (!isPrintableAscii(name) || name.find("=?") != std::string_view::npos || longestWord(name) > kLongestPlainWord)
         return encodeWords(name) + " " + bracketed;
     if (name.find_first_of("()<>[]:;@\\,.\"") == std::string_view::npos)
         return std::string(name) + " " + bracketed;
@@ -178,6 +197,29 @@ std::string rfc5322Date(std::time_t when)
     return buf;
 }
 
+std::string foldHeaderLine(std::string_view line)
+{
+    constexpr std::size_t kLine = 78;
+    std::string out;
+    std::size_t lineStart = 0; // where the current line begins in `out`
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        // The next word with the blank before it (none before the first).
+        std::size_t end = line.find(' ', pos + 1);
+        if (end == std::string_view::npos)
+            end = line.size();
+        const std::string_view piece = line.substr(pos, end - pos);
+        const bool startsWithBlank = piece.front() == ' ';
+        if (startsWithBlank && out.size() - lineStart + piece.size() > kLine && out.size() > lineStart + 1) {
+            out += "\r\n";
+            lineStart = out.size();
+        }
+        out += piece;
+        pos = end;
+    }
+    return out;
+}
+
 std::vector<std::string> messageHeaders(const MailMessage& message, std::time_t when, const std::string& messageId)
 {
     std::vector<std::string> out;
@@ -193,6 +235,8 @@ std::vector<std::string> messageHeaders(const MailMessage& message, std::time_t 
     out.push_back("Message-ID: " + messageId);
     if (message.readReceipt && !message.fromAddress.empty())
         out.push_back("Disposition-Notification-To: <" + message.fromAddress + ">");
+    for (std::string& line : out)
+        line = foldHeaderLine(line);
     return out;
 }
 

@@ -81,12 +81,67 @@ TEST(MailHeaderTest, Mailboxes)
     EXPECT_EQ(decodeWords(attachmentFileName("a\"b.xml")), std::vector<std::string>{"a\"b.xml"});
 }
 
+TEST(MailHeaderTest, LongHeadersAreFoldedBeforeBlanks)
+{
+    EXPECT_EQ(foldHeaderLine("Subject: Oi"), "Subject: Oi");
+    EXPECT_EQ(foldHeaderLine(""), "");
+    MailMessage m;
+    m.fromAddress = "de@orvek.test";
+    m.fromName = std::string(200, 'n'); // one long word: sent encoded, so it can be cut
+    for (int i = 0; i < 40; ++i)
+        m.to.push_back("destinatario" + std::to_string(i) + "@orvek.test");
+    m.cc = {std::string(240, 'c') + "@x.test"}; // a single address longer than a line
+    std::string palavras;
+    for (int i = 0; palavras.size() < 1500; ++i)
+        palavras += "palavra" + std::to_string(i) + " ";
+    const struct {
+        const char* name;
+        std::string subject;
+    } cases[] = {
+        {"words", palavras},
+        {"one word", std::string(1500, 'x')},
+        {"accents", "Nota fiscal eletrônica nº " + std::string(700, 'a') + " ação " + palavras},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.subject = c.subject;
+        for (const std::string& header : messageHeaders(m, 0, "<id@orvek.test>")) {
+            std::size_t start = 0;
+            std::string unfolded;
+            for (;;) {
+                const std::size_t end = header.find("\r\n", start);
+                const std::string line = header.substr(start, end == std::string::npos ? end : end - start);
+                EXPECT_FALSE(line.empty());
+                if (start > 0)
+                    EXPECT_EQ(line.front(), ' ') << "a continuation line starts with a blank";
+                if (line.find(std::string(240, 'c')) == std::string::npos)
+                    EXPECT_LE(line.size(), 78u) << line;
+                EXPECT_LE(line.size(), 998u);
+                unfolded += line;
+                if (end == std::string::npos)
+                    break;
+                start = end + 2;
+            }
+            if (header.rfind("Subject: ", 0) == 0 && c.subject == palavras)
+                EXPECT_EQ(unfolded, "Subject: " + palavras) << "unfolding gives the text back";
+            if (header.rfind("Subject: ", 0) == 0 && c.subject != palavras) {
+                std::string joined;
+                for (const std::string& word : decodeWords(unfolded))
+                    joined += word;
+                EXPECT_EQ(joined, c.subject);
+            }
+        }
+    }
+}
+
 TEST(MailHeaderTest, UnsafeAddresses)
 {
     EXPECT_FALSE(unsafeAddressReason("a@b.test").has_value());
     EXPECT_FALSE(unsafeAddressReason("").has_value());
+    EXPECT_FALSE(unsafeAddressReason(std::string(247, 'a') + "@b.test").has_value());
     for (const std::string& bad : {std::string("a@b.test\r\nRCPT TO:<x@y>"), std::string("a@b.test\n"),
-                                  std::string("a\0@b.test", 9), std::string("<a@b.test"), std::string("a@b.test>")})
+                                  std::string("a\0@b.test", 9), std::string("<a@b.test"), std::string("a@b.test>"),
+                                  std::string(250, 'a') + "@b.test"})
         EXPECT_TRUE(unsafeAddressReason(bad).has_value()) << printableText(bad);
     EXPECT_EQ(printableText(std::string("a\r\n\0\x01", 5)), "a\\r\\n\\0\\x01");
 }

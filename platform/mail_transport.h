@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/no_follow_open.h"
 #include "platform/status.h"
 
 namespace orvek::platform {
@@ -25,7 +26,18 @@ struct MailAccount {
     std::string password;   // never appears in a message or a step
     MailSecurity security = MailSecurity::kNone;
     std::string caFile;     // native path of a CA bundle trusted besides the system store; "" for none
-    long timeoutMs = 60000; // connect, and each wait for the server (reply or transfer)
+    long timeoutMs = 60000; // connect, and each wait for the server (a reply or the transfer)
+    // The wait for the one reply after the message's end, which a server that
+    // scans the message gives late (RFC 5321 asks for 10 minutes). Giving up
+    // sooner would have the caller send again a mail the server then delivers.
+    long finalReplyTimeoutMs = 600000;
+};
+
+// One attachment: a file opened once by the caller, sent from that descriptor
+// under `fileName`.
+struct MailAttachment {
+    std::string fileName; // UTF-8, as the recipient sees it
+    std::shared_ptr<const OpenedFile> file;
 };
 
 struct MailMessage {
@@ -36,7 +48,7 @@ struct MailMessage {
     std::string replyTo;                        // "" for none
     std::string subject;                        // UTF-8
     std::string htmlBody;                       // UTF-8, sent as text/html
-    std::vector<std::filesystem::path> attachments; // files, sent as attachments by their file name
+    std::vector<MailAttachment> attachments;    // sent in this order
     bool readReceipt = false;                   // Disposition-Notification-To the sender
 };
 

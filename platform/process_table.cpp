@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
 namespace orvek::platform {
@@ -35,6 +36,22 @@ std::string readExeLink(const fs::path& dir)
     return target;
 }
 
+// The effective uid, the second figure of the "Uid:" line of status.
+long readEffectiveUid(const fs::path& dir)
+{
+    std::ifstream in(dir / "status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Uid:", 0) != 0)
+            continue;
+        std::istringstream figures(line.substr(4));
+        long real = -1, effective = -1;
+        figures >> real >> effective;
+        return figures ? effective : -1;
+    }
+    return -1;
+}
+
 } // namespace
 
 std::string fileNameOf(const std::string& path)
@@ -55,6 +72,7 @@ std::vector<ProcessEntry> listProcesses()
         entry.pid = std::stoi(name);
         entry.argv0 = readArgv0(it->path());
         entry.exePath = readExeLink(it->path());
+        entry.uid = readEffectiveUid(it->path());
         out.push_back(std::move(entry));
     }
     std::sort(out.begin(), out.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });

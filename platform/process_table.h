@@ -10,6 +10,7 @@ struct ProcessEntry {
     int pid = 0;
     std::string argv0;     // the first argument as the program was started ("" when unreadable)
     std::string exePath;   // target of the exe link, " (deleted)" removed ("" when unreadable)
+    long uid = -1;         // the effective user it runs as (-1 when unreadable)
 
     // The file that names the process, as Windows names a process by its
     // image: the exe link, and argv[0] only where the link cannot be read

@@ -46,16 +46,20 @@ void reapIfOurs(int pid)
     }
 }
 
+} // namespace
+
 // The environment a service starts with: what the kit needs, nothing of the
 // caller's session.
 std::vector<std::string> serviceEnvironment()
 {
-    std::vector<std::string> env = {"PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "HOME=/"};
+    std::vector<std::string> env = {"PATH=" + std::string(kServicePath), "HOME=/"};
     for (const char* name : {"ORVEK_ROOT", "TZ", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* v = std::getenv(name))
             env.push_back(std::string(name) + "=" + v);
     return env;
 }
+
+namespace {
 
 Result<int> spawnDetached(const std::filesystem::path& exe)
 {
@@ -110,7 +114,9 @@ Status waitForState(std::string_view name, ServiceState want, milliseconds wait,
             return Status();
         if (st->state == ServiceState::kStopped) {
             // A service that could not start says why before it ends.
-            const std::string why = ServiceRegistry::startError(name);
+            std::string why = ServiceRegistry::startError(name);
+            for (size_t at = why.find('\n'); at != std::string::npos; at = why.find('\n', at + 3))
+                why.replace(at, 1, "\n  ");
             return Status::error("o serviço " + quoted(name) + " terminou ao " + std::string(doing) +
                                  (why.empty() ? std::string() : ": " + why));
         }
@@ -163,6 +169,10 @@ Status stopService(std::string_view name, milliseconds wait)
         return Status::error("o serviço " + quoted(name) + " não foi iniciado (estado " +
                              std::string(serviceStateName(st->state)) + ")");
     const int pid = st->pid;
+    const unsigned long long started = st->startTime;
+    auto entry = ServiceRegistry::entry(name);
+    if (!entry)
+        return entry.status();
     // Shown until the service answers, which it does after its running tick.
     (void)ServiceRegistry::writeStatus(name, {ServiceState::kStopPending, pid});
     if (::kill(pid, SIGTERM) != 0 && errno != ESRCH)
@@ -174,7 +184,10 @@ Status stopService(std::string_view name, milliseconds wait)
         auto now = ServiceRegistry::status(name);
         if (!now)
             return now.status();
-        if (now->state == ServiceState::kStopped) {
+        // Stopped, and its process gone too: the service reports its stop
+        // just before it exits, and nothing may take its files meanwhile.
+        if (now->state == ServiceState::kStopped &&
+            !ServiceRegistry::isServiceProcess(pid, entry->executable, started)) {
             // A process that ended without reporting leaves a live state behind.
             auto stored = ServiceRegistry::storedStatus(name);
             if (stored && stored->state != ServiceState::kStopped)

@@ -15,6 +15,12 @@ namespace orvek::platform {
 // (service_host.h) runs the service when it sees it.
 inline constexpr std::string_view kServiceRunSwitch = "/run";
 
+// The PATH a service starts with, and its whole environment: PATH, HOME=/,
+// and ORVEK_ROOT, TZ and the sanitizer options when the caller has them.
+// Neither holds the kit's own folders: the kit calls its programs by path.
+inline constexpr std::string_view kServicePath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+std::vector<std::string> serviceEnvironment();
+
 // Default waits. A service answers stop, pause and continue after its running
 // tick, so these wait longer than any cycle should take.
 inline constexpr std::chrono::seconds kStartWait{30};
@@ -34,7 +40,8 @@ inline constexpr std::chrono::seconds kPauseWait{600};
 Status startService(std::string_view name, std::chrono::milliseconds wait = kStartWait);
 
 // Running or paused -> stopped: records "stop pending", sends SIGTERM (the
-// service ends after its running tick) and waits for the process to end. Fails when the service is
+// service ends after its running tick) and waits until the service reports
+// stopped and its process (pid and start time) has ended. Fails when the service is
 // not started or the wait runs out (the service is then still stopping).
 Status stopService(std::string_view name, std::chrono::milliseconds wait = kStopWait);
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
@@ -59,9 +60,18 @@ void ServiceHost::failStart(const std::string& why)
 {
     // The process is detached from any terminal: the manager's start shows
     // the reason from the registry, the system log keeps it.
-    const std::string text = "não foi possível iniciar o serviço " + m_def.name + ": " + why;
-    std::cerr << text << "\n";
-    writeEventLog(m_def.name, text, EventKind::kError);
+    // One line a problem (a deployment check may find several).
+    const std::string head = "não foi possível iniciar o serviço " + m_def.name + ": ";
+    size_t from = 0;
+    for (bool first = true; from <= why.size(); first = false) {
+        const size_t end = std::min(why.find('\n', from), why.size());
+        const std::string line = why.substr(from, end - from);
+        from = end + 1;
+        if (line.empty() && !first)
+            continue;
+        std::cerr << (first ? head : std::string("  ")) << line << "\n";
+        writeEventLog(m_def.name, head + line, EventKind::kError);
+    }
     (void)ServiceRegistry::writeStartError(m_def.name, why);
     (void)report(static_cast<int>(ServiceState::kStopped));
 }

@@ -370,12 +370,17 @@ Status ServiceRegistry::writeStartError(std::string_view name, std::string_view 
         fs::remove(file, ec);
         return Status();
     }
-    // One line of printable text: it is shown on a terminal as it stands.
-    std::string line(text.substr(0, kStartErrorMax));
-    for (char& c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-            c = ' ';
-    return writeAtomically(file, line + "\n");
+    // Lines of printable text (one a problem): shown on a terminal as they stand.
+    std::string lines;
+    for (char c : text.substr(0, kStartErrorMax)) {
+        if (c == '\n' && !lines.empty() && lines.back() != '\n')
+            lines += '\n';
+        else if (c != '\n')
+            lines += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? ' ' : c;
+    }
+    while (!lines.empty() && lines.back() == '\n')
+        lines.pop_back();
+    return writeAtomically(file, lines + "\n");
 }
 
 std::string ServiceRegistry::startError(std::string_view name)
@@ -383,9 +388,12 @@ std::string ServiceRegistry::startError(std::string_view name)
     if (!isValidName(name))
         return {};
     std::ifstream in(serviceFolder(name) / kStartErrorFile, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
-    return line.substr(0, kStartErrorMax);
+    std::string text(kStartErrorMax + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(std::min<size_t>(static_cast<size_t>(in.gcount()), kStartErrorMax));
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }
 
 bool ServiceRegistry::isServiceProcess(int pid, const fs::path& executable, unsigned long long startTime)
@@ -403,15 +411,16 @@ bool ServiceRegistry::isServiceProcess(int pid, const fs::path& executable, unsi
         if (close != std::string::npos && close + 2 < all.size() && (all[close + 2] == 'Z' || all[close + 2] == 'X'))
             return false;
     }
+    // The process the manager started (or that reported itself) is the
+    // service whatever its program file is called now: the updater renames
+    // the file to ".old" under a process that may still be running.
+    if (startTime != 0 && processStartTime(pid) == startTime)
+        return true;
     char buf[4096];
     const ssize_t n = ::readlink((proc + "/exe").c_str(), buf, sizeof buf - 1);
-    if (n < 0) {
-        // Without the right to read the image (a user's query of root's
-        // service), only the process that was recorded counts, never a pid
-        // some other process took over since.
-        const int err = errno;
-        return (err == EACCES || err == EPERM) && startTime != 0 && processStartTime(pid) == startTime;
-    }
+    if (n < 0 || startTime != 0)
+        return false;   // a recorded process that is gone, or a pid some other process took over
+    // A status of an older kit, without the start: the image decides.
     std::string link(buf, static_cast<size_t>(n));
     const std::string deleted = " (deleted)";
     if (link.size() > deleted.size() && link.compare(link.size() - deleted.size(), deleted.size(), deleted) == 0)

@@ -33,7 +33,7 @@ struct ServiceStatus {
 //   services/<name>/service.conf   name=, display_name=, executable=, start_type=
 //   services/<name>/status         state=<1..7>, pid=<n>, start=<ticks> (readable by all,
 //                                  read without the lock)
-//   services/<name>/start_error    why the last start failed (one line; only after one)
+//   services/<name>/start_error    why the last start failed (a line a problem; only after one)
 //   services/<name>/lock           flock'ed for each read-modify-write of status;
 //                                  root's alone (mode 0600)
 // A file holding anything else is garbage and gives an error naming it.
@@ -81,9 +81,10 @@ public:
     // Fails for a service that is not installed or whose entry is garbage.
     static Status writeStatus(std::string_view name, const ServiceStatus& status, int onlyIfPidNot = -1);
 
-    // Why the service's last start failed, as its process said (one line,
-    // shown by the manager's start), or "" when it started or never said.
-    // Setting "" removes it. Fails for a service that is not installed.
+    // Why the service's last start failed, as its process said (one line a
+    // problem, shown by the manager's start and query), or "" when it started
+    // or never said. Setting "" removes it. Fails for a service that is not
+    // installed.
     static Status writeStartError(std::string_view name, std::string_view text);
     static std::string startError(std::string_view name);
 

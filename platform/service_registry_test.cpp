@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/process_launcher.h"
 #include "platform/service_control.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/scoped_stand_in_service.h"
 
 namespace orvek::platform {
 namespace {
@@ -140,14 +142,17 @@ TEST_F(ServiceRegistryTest, StateTableReadsADeadOrForeignProcessAsStopped)
     ASSERT_TRUE(installSelf().ok());
     const int self = ::getpid();
     const int dead = deadPid();
-    // Another program under a live pid: what a reused pid looks like.
+    // Another program under a live pid: what a reused pid looks like when
+    // the status knows no start (an older kit's) or another start.
     const SleepingChild child(false);
     const int other = child.pid;
+    enum Start { kAsWritten, kNone, kAnother };
     struct Row {
         const char* what;
         ServiceState stored;
         int pid;
         ServiceState seen;
+        Start start = kAsWritten;
     } rows[] = {
         {"running, alive", ServiceState::kRunning, self, ServiceState::kRunning},
         {"paused, alive", ServiceState::kPaused, self, ServiceState::kPaused},
@@ -158,12 +163,19 @@ TEST_F(ServiceRegistryTest, StateTableReadsADeadOrForeignProcessAsStopped)
         {"running, dead", ServiceState::kRunning, dead, ServiceState::kStopped},
         {"paused, dead", ServiceState::kPaused, dead, ServiceState::kStopped},
         {"start pending, no pid", ServiceState::kStartPending, 0, ServiceState::kStopped},
-        {"running, another program", ServiceState::kRunning, other, ServiceState::kStopped},
+        {"running, another program, no start recorded", ServiceState::kRunning, other, ServiceState::kStopped, kNone},
+        {"running, another program, another start", ServiceState::kRunning, other, ServiceState::kStopped, kAnother},
+        // The recorded process itself is the service whatever its image.
+        {"running, the recorded process of another image", ServiceState::kRunning, other, ServiceState::kRunning},
         {"stopped", ServiceState::kStopped, 0, ServiceState::kStopped},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         ASSERT_TRUE(ServiceRegistry::writeStatus("Teste.Servico_1", {r.stored, r.pid}).ok());
+        if (r.start != kAsWritten)
+            std::ofstream(dir() / "status", std::ios::trunc)
+                << "state=" << static_cast<int>(r.stored) << "\npid=" << r.pid
+                << (r.start == kAnother ? "\nstart=1\n" : "\n");
         EXPECT_EQ(ServiceRegistry::queryState("Teste.Servico_1"), r.seen);
         EXPECT_EQ(ServiceRegistry::storedStatus("Teste.Servico_1")->state, r.stored);
     }
@@ -297,6 +309,48 @@ TEST_F(ServiceRegistryTest, AStopThatIsNotAnsweredFailsAfterItsWaitAndShowsStopP
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.message().find("não parou em 1 s (estado STOP_PENDING)"), std::string::npos) << s;
     EXPECT_EQ(ServiceRegistry::queryState("Teimoso"), ServiceState::kStopPending);
+}
+
+TEST_F(ServiceRegistryTest, AProgramSwappedUnderALiveProcessStaysThatProcessForQueryStopAndTheHost)
+{
+    // The updater renames the service's program to ".old" and puts the new one
+    // in its place while the old process, which never answers its stop, runs on.
+    const fs::path exe = root.root() / "C/ORVEKSISTEMAS/Orvek_Update/OrvekUpdateService.exe";
+    testing::ScopedStandInService servico(exe, "Teste.Troca", "hang-on-stop");
+    ASSERT_TRUE(servico.install());
+    ASSERT_TRUE(servico.start());
+    const int pid = servico.pid();
+    ASSERT_GT(pid, 0);
+    fs::rename(exe, fs::path(exe).replace_extension(".old"));
+    fs::copy_file(ORVEK_STAND_IN_SERVICE_EXE, exe);
+    fs::permissions(exe, fs::perms(0755));
+
+    EXPECT_EQ(ServiceRegistry::queryState("Teste.Troca"), ServiceState::kRunning);
+    EXPECT_EQ(servico.pid(), pid);
+    const fs::path saida = root.root() / "query.txt";
+    const std::string query = std::string("'") + ORVEK_SC_EXE + "' query Teste.Troca > '" + saida.string() + "'";
+    EXPECT_EQ(std::system(query.c_str()), 0);
+    EXPECT_NE(testing::readFile(saida).find("ESTADO: 4 RUNNING"), std::string::npos) << testing::readFile(saida);
+    EXPECT_NE(testing::readFile(saida).find("PID: " + std::to_string(pid)), std::string::npos);
+
+    // The stop reaches the process (it is asked, and does not answer).
+    Status parada = stopService("Teste.Troca", std::chrono::milliseconds(300));
+    EXPECT_FALSE(parada.ok());
+    EXPECT_NE(parada.message().find("STOP_PENDING"), std::string::npos) << parada;
+    EXPECT_EQ(ServiceRegistry::queryState("Teste.Troca"), ServiceState::kStopPending);
+
+    // Neither the manager nor the new program starts a second process.
+    EXPECT_NE(startService("Teste.Troca").message().find("já foi iniciado"), std::string::npos);
+    auto segundo = runAndWaitFor({exe.string(), "/run"}, std::chrono::seconds(30));
+    ASSERT_TRUE(segundo.ok()) << segundo.status();
+    EXPECT_EQ(*segundo, 1);
+    EXPECT_EQ(ServiceRegistry::status("Teste.Troca")->pid, pid);
+
+    // Once the old process is gone, the service reads stopped and starts anew.
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    for (int i = 0; i < 500 && ServiceRegistry::queryState("Teste.Troca") != ServiceState::kStopped; ++i)
+        ::usleep(10000);
+    EXPECT_EQ(ServiceRegistry::queryState("Teste.Troca"), ServiceState::kStopped);
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // The libcurl SMTP transport behind MailTransport (see mail_transport.h).
 #include <curl/curl.h>
 #include <sys/random.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -24,15 +27,53 @@ struct MimeDeleter {
     void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
 
+// One attachment read from its open descriptor, at the offset curl asks for.
+struct AttachmentReader {
+    int fd = -1;
+    int64_t offset = 0;
+
+    static size_t read(char* buffer, size_t size, size_t items, void* user)
+    {
+        auto& r = *static_cast<AttachmentReader*>(user);
+        const ssize_t n = ::pread(r.fd, buffer, size * items, r.offset);
+        if (n < 0)
+            return CURL_READFUNC_ABORT;
+        r.offset += n;
+        return size_t(n);
+    }
+    static int seek(void* user, curl_off_t offset, int origin)
+    {
+        if (origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+        static_cast<AttachmentReader*>(user)->offset = offset;
+        return CURL_SEEKFUNC_OK;
+    }
+};
+
 // What the debug callback sees of the dialogue: the commands sent (only their
 // verbs count, so AUTH data is never kept) and the server's last error reply.
 struct Dialogue {
+    using Clock = std::chrono::steady_clock;
+
     const MailStepObserver* observer = nullptr;
     std::size_t toCount = 0;
     bool hasCc = false;
     std::size_t recipientsSent = 0;
     bool loggedIn = false;
     std::string lastErrorReply;
+
+    // The waits: the short one for every step but the reply after the
+    // message's end, which begins once the server said 354 and the whole
+    // message went out.
+    std::chrono::milliseconds shortWait{0};
+    std::chrono::milliseconds finalWait{0};
+    Clock::time_point lastActivity = Clock::now();
+    bool dataAccepted = false; // 354 received
+    bool messageSent = false;  // every byte of the message went out after it
+    std::string head;          // the message's first bytes, up to its boundary
+    std::string closing;       // "--<boundary>--\r\n", the message's last line
+    std::string tail;          // the last bytes sent
+    std::string gaveUp;        // why the wait was cut, "" while it was not
 };
 
 bool startsWith(const char* data, std::size_t size, const char* prefix)
@@ -47,9 +88,44 @@ void notify(Dialogue& d, MailStep step)
         (*d.observer)(step);
 }
 
+// curl does not say when the message's last byte went out (its upload size
+// is unknown for SMTP): the top-level MIME boundary, read from the message's
+// own header, ends it.
+void noteMessageBytes(Dialogue& d, std::string_view bytes)
+{
+    if (d.closing.empty() && d.head.size() < 65536) {
+        d.head.append(bytes.substr(0, 65536 - d.head.size()));
+        // The boundary of curl's own header line: no header text of ours can
+        // start a line (they are encoded or folded).
+        const auto line = d.head.rfind("Content-Type: multipart/", 0) == 0
+                              ? std::size_t(0)
+                              : d.head.find("\r\nContent-Type: multipart/");
+        const auto at = line == std::string::npos ? line : d.head.find("boundary=", line);
+        if (at != std::string::npos) {
+            std::size_t begin = at + 9;
+            const bool quoted = begin < d.head.size() && d.head[begin] == '"';
+            begin += quoted;
+            const auto end = d.head.find_first_of(quoted ? "\"" : "\"\r\n; ", begin);
+            if (end != std::string::npos)
+                d.closing = "--" + d.head.substr(begin, end - begin) + "--\r\n";
+        }
+    }
+    d.tail.append(bytes);
+    if (d.tail.size() > 256)
+        d.tail.erase(0, d.tail.size() - 256);
+    if (!d.closing.empty() && d.tail.size() >= d.closing.size() &&
+        d.tail.compare(d.tail.size() - d.closing.size(), d.closing.size(), d.closing) == 0)
+        d.messageSent = true;
+}
+
 int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
 {
     auto& d = *static_cast<Dialogue*>(user);
+    d.lastActivity = Dialogue::Clock::now();
+    if (type == CURLINFO_HEADER_IN && startsWith(data, size, "354"))
+        d.dataAccepted = true;
+    if (type == CURLINFO_DATA_OUT && d.dataAccepted)
+        noteMessageBytes(d, std::string_view(data, size));
     if (type == CURLINFO_HEADER_OUT) {
         if (startsWith(data, size, "AUTH") && !d.loggedIn) {
             d.loggedIn = true;
@@ -74,6 +150,22 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user)
         d.lastErrorReply = printableText(line);
     }
     return 0;
+}
+
+// Called often while curl waits: cuts a silence longer than the wait of the
+// step it falls in.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploadNow)
+{
+    auto& d = *static_cast<Dialogue*>(user);
+    if (d.dataAccepted && uploadTotal > 0 && uploadNow >= uploadTotal)
+        d.messageSent = true;
+    const auto wait = d.messageSent ? d.finalWait : d.shortWait;
+    const auto silence = Dialogue::Clock::now() - d.lastActivity;
+    if (silence <= wait)
+        return 0;
+    d.gaveUp = std::string(d.messageSent ? "o servidor não confirmou a mensagem em " : "o servidor não respondeu em ") +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + " ms";
+    return 1;
 }
 
 std::string serverText(const MailAccount& account)
@@ -168,11 +260,17 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
     curl_mime_data(body, message.htmlBody.data(), message.htmlBody.size());
     curl_mime_type(body, "text/html; charset=UTF-8");
     curl_mime_encoder(body, "quoted-printable");
-    for (const auto& file : message.attachments) {
+    std::vector<std::unique_ptr<AttachmentReader>> readers;
+    for (const MailAttachment& attachment : message.attachments) {
+        if (!attachment.file)
+            return failure("anexo sem arquivo aberto \"" + attachment.fileName + "\"");
+        readers.push_back(std::make_unique<AttachmentReader>());
+        readers.back()->fd = attachment.file->fd();
         curl_mimepart* part = curl_mime_addpart(mime.get());
-        if (curl_mime_filedata(part, file.c_str()) != CURLE_OK)
-            return failure("anexo ilegível \"" + file.string() + "\"");
-        curl_mime_filename(part, attachmentFileName(file.filename().string()).c_str());
+        if (curl_mime_data_cb(part, attachment.file->file().size, AttachmentReader::read, AttachmentReader::seek,
+                              nullptr, readers.back().get()) != CURLE_OK)
+            return failure("anexo ilegível \"" + attachment.fileName + "\"");
+        curl_mime_filename(part, attachmentFileName(attachment.fileName).c_str());
         curl_mime_type(part, "application/octet-stream");
         curl_mime_encoder(part, "base64");
     }
@@ -183,7 +281,9 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
     dialogue.hasCc = !message.cc.empty();
     char errorText[CURL_ERROR_SIZE] = {0};
     const long timeoutMs = account.timeoutMs > 0 ? account.timeoutMs : 60000;
-    const long timeoutSeconds = (timeoutMs + 999) / 1000;
+    const long finalMs = std::max(timeoutMs, account.finalReplyTimeoutMs);
+    dialogue.shortWait = std::chrono::milliseconds(timeoutMs);
+    dialogue.finalWait = std::chrono::milliseconds(finalMs);
     const std::string url = where;
     const std::string from = "<" + message.fromAddress + ">";
 
@@ -207,9 +307,12 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+    // curl has one reply wait for every command: it is the long one, and the
+    // progress callback holds every other step to the short one.
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, (finalMs + 999) / 1000 + 1);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &dialogue);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorText);
     curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
@@ -217,7 +320,9 @@ Status CurlSmtpTransport::send(const MailAccount& account, const MailMessage& me
 
     const CURLcode rc = curl_easy_perform(c);
     if (rc != CURLE_OK) {
-        std::string cause = errorText[0] != '\0' ? std::string(errorText) : curl_easy_strerror(rc);
+        std::string cause = !dialogue.gaveUp.empty() ? dialogue.gaveUp
+                            : errorText[0] != '\0' ? std::string(errorText)
+                                                   : curl_easy_strerror(rc);
         if (!dialogue.lastErrorReply.empty())
             cause += " (resposta do servidor: \"" + dialogue.lastErrorReply + "\")";
         return failure(cause);

@@ -1,7 +1,10 @@
 // The SQLite engine of the database layer, over libsqlite3.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "platform/database_backend.h"
 #include "platform/number_text.h"
@@ -111,6 +114,25 @@ private:
     sqlite3* m_db;
 };
 
+// The first component of `file` below the drives' folder (all of them for a
+// path elsewhere) that is a symbolic link; the folder itself is the
+// installation's choice.
+std::optional<std::filesystem::path> symbolicLinkOnTheWay(const std::filesystem::path& file)
+{
+    const std::filesystem::path root = orvekRoot().lexically_normal();
+    const std::filesystem::path normal = file.lexically_normal();
+    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), normal.begin(), normal.end());
+    const bool below = rootEnd == root.end() || (std::next(rootEnd) == root.end() && rootEnd->empty());
+    std::filesystem::path walked = below ? root : std::filesystem::path();
+    for (auto it = below ? fileAt : normal.begin(); it != normal.end(); ++it) {
+        walked /= *it;
+        std::error_code ec;
+        if (!it->empty() && std::filesystem::is_symlink(walked, ec))
+            return walked;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<DatabaseBackend> openSqliteBackend(const ConnectionParams& params)
@@ -119,8 +141,15 @@ std::unique_ptr<DatabaseBackend> openSqliteBackend(const ConnectionParams& param
     const auto file = toNativePath(database);
     if (database.empty() || !file)
         throw DatabaseError("Caminho do banco de dados SQLite inválido: '" + database + "'");
+    const bool noFollow = equalsIgnoringCase(params.valueOr("NoFollow"), "True");
+    if (noFollow)
+        if (auto link = symbolicLinkOnTheWay(*file))
+            throw DatabaseError("Caminho do banco de dados SQLite '" + database + "' passa pelo link simbólico '" +
+                                link->string() + "'");
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(file->c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(file->c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (noFollow ? SQLITE_OPEN_NOFOLLOW : 0),
+                                   nullptr);
     auto backend = std::make_unique<SqliteBackend>(db);
     if (rc != SQLITE_OK)
         throw DatabaseError(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));

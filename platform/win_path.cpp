@@ -1,11 +1,14 @@
 // Windows-form path mapping: see win_path.h.
 #include "platform/win_path.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
 
+#include "platform/kit_locations.h"
 #include "platform/text_case.h"
+#include "platform/text_trim.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
@@ -52,7 +55,7 @@ fs::path orvekRoot()
     const char* root = std::getenv("ORVEK_ROOT");
     if (root != nullptr && *root != '\0')
         return fs::path(root);
-    return fs::path("/var/lib/orvek");
+    return configuredOrvekRoot();
 }
 
 std::optional<fs::path> toNativePath(std::string_view text)
@@ -131,6 +134,24 @@ bool pathExists(std::string_view windowsPath)
     auto p = toNativePath(windowsPath);
     std::error_code ec;
     return p && fs::exists(*p, ec);
+}
+
+bool isWindowsFormPath(std::string_view text)
+{
+    const bool drive = text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+                       text[2] == '\\';
+    const bool share = text.substr(0, 2) == "\\\\";
+    if (!drive && !share)
+        return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != '\\' && text[i] != '/')
+            continue;
+        if (trimmedView(text.substr(start, i - start)) == "..")
+            return false;
+        start = i + 1;
+    }
+    return true;
 }
 
 bool fileExists(std::string_view windowsPath)

@@ -8,7 +8,8 @@
 
 namespace orvek::platform {
 
-// The folder that stands for "the machine's drives": $ORVEK_ROOT, or /var/lib/orvek.
+// The folder that stands for "the machine's drives": $ORVEK_ROOT, or the
+// build's configured default (configuredOrvekRoot(), normally /var/lib/orvek).
 // Read from the environment on every call (tests change it). Does no IO.
 std::filesystem::path orvekRoot();
 
@@ -24,6 +25,12 @@ std::filesystem::path orvekRoot();
 // Returns nullopt for a relative or empty text: it is never resolved against the
 // current folder. Reads directories; creates nothing.
 std::optional<std::filesystem::path> toNativePath(std::string_view windowsPath);
+
+// True for Windows-form text on a mapped drive ("X:\..." or
+// "\\host\share\...") with no ".." component (blanks around it count):
+// the form a Windows program writes. Native, relative and climbing texts are
+// not. Does no IO.
+bool isWindowsFormPath(std::string_view text);
 
 // The inverse mapping: a native path below ORVEK_ROOT becomes Windows-form text
 // ("C:\a\b"); any other native path is returned as its generic string. Does no IO.

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/kit_locations.h"
 #include "testing/scoped_orvek_root.h"
 
 namespace orvek::platform {
@@ -81,11 +83,20 @@ TEST(WinPathTest, MapsBackToWindowsForm)
     EXPECT_EQ(toNativePath(toWindowsPath(root.root() / "D/x/y")), root.root() / "D/x/y");
 }
 
-TEST(WinPathTest, DefaultRootWithoutEnvironment)
+TEST(WinPathTest, DefaultRootWithoutEnvironmentIsTheConfiguredOne)
 {
+    // -DORVEK_ROOT is the one default of every program and of orvek-sc, the
+    // one the boot unit uses too.
     testing::ScopedOrvekRoot root(false);
     ::unsetenv("ORVEK_ROOT");
-    EXPECT_EQ(orvekRoot(), fs::path("/var/lib/orvek"));
+    EXPECT_EQ(orvekRoot(), fs::path(ORVEK_TEST_CONFIGURED_ROOT));
+    EXPECT_EQ(configuredOrvekRoot(), fs::path(ORVEK_TEST_CONFIGURED_ROOT));
+    const fs::path saida = root.root() / "ajuda.txt";
+    const std::string comando = std::string("'") + ORVEK_SC_EXE + "' --help > '" + saida.string() + "'";
+    ASSERT_EQ(std::system(comando.c_str()), 0);
+    EXPECT_NE(testing::readFile(saida).find("(padrão " + std::string(ORVEK_TEST_CONFIGURED_ROOT) + ")"),
+              std::string::npos)
+        << testing::readFile(saida);
 }
 
 } // namespace

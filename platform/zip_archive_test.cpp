@@ -16,6 +16,7 @@
 #include "platform/stop_request.h"
 #include "testing/failing_file_operations.h"
 #include "testing/scoped_orvek_root.h"
+#include "testing/test_files.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -78,21 +79,7 @@ std::vector<std::string> listTree(const fs::path& folder)
 void patchHeaders(std::string& zip, const std::string& name, std::size_t localAt, std::size_t centralAt,
                   std::uint32_t value)
 {
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            zip[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
-    };
-    int patched = 0;
-    for (std::size_t at = zip.find("PK"); at != std::string::npos; at = zip.find("PK", at + 2)) {
-        const bool local = zip.compare(at, 4, "PK\x03\x04") == 0;
-        const bool central = zip.compare(at, 4, "PK\x01\x02") == 0;
-        const std::size_t nameAt = at + (local ? 30 : 46);
-        if ((local || central) && zip.compare(nameAt, name.size(), name) == 0) {
-            put32(at + (local ? localAt : centralAt), value);
-            ++patched;
-        }
-    }
-    ASSERT_EQ(patched, 2) << name;
+    ASSERT_TRUE(orvek::testing::patchEntryHeaders(zip, name, localAt, centralAt, value)) << name;
 }
 
 // Rewrites the uncompressed size the headers of entry `name` declare, as a

@@ -8,7 +8,7 @@ PACKAGES="
   libgtest-dev libgmock-dev
   libsqlite3-dev libpq-dev libcurl4-openssl-dev nlohmann-json3-dev
   libzip-dev zlib1g-dev libpcre2-dev libssl-dev uuid-dev
-  qt6-base-dev libcpp-httplib-dev libxcb1-dev
+  qt6-base-dev qt6-translations-l10n libcpp-httplib-dev libxcb1-dev
   python3-aiosmtpd postgresql-15 postgresql-common
   zip unzip sqlite3 curl openssl procps
   xvfb xauth libarchive-tools msmtp time locales

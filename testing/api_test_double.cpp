@@ -166,7 +166,10 @@ ScriptedResponse ApiTestDouble::State::model(const std::string& path, const Reco
     const bool authorised = authorization && std::any_of(accepted.begin(), accepted.end(), [&](const auto& t) {
                                 return !t.empty() && *authorization == "Bearer " + t;
                             });
-    if (!authorised)
+    // The version query is also open without any bearer header: the
+    // updater's self-update asks it with no log-in. A wrong token is refused.
+    const bool aberta = path == "/up/VersaoSistema/Versao" && !authorization;
+    if (!authorised && !aberta)
         return ScriptedResponse::error(401, "NaoAutorizado", "token ausente ou inválido");
 
     if (path == "/api/VersaoSistema/Dados") {

@@ -89,6 +89,38 @@ TEST(ApiTestDoubleTest, FlagsRequestsThatDoNotMatchTheContract)
     EXPECT_TRUE(d.takeFailures().empty());
 }
 
+TEST(ApiTestDoubleTest, TheVersionQueryIsOpenWithoutABearerAndRefusesAWrongOne)
+{
+    ApiScenario s = ApiScenario::exampleDeploy();
+    s.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"}, {"Versao", "3.0.0.2"}}});
+    ApiTestDouble d(s);
+    const json versao = {{"Projeto", "Orvek_Update13"}, {"Revisao", "3.0.0.1"}, {"data", ""}};
+    const json dados = {{"CNPJ", "1"}, {"Sistema", "PDVORVEK"}, {"Versao", "1"}, {"DataLancamento", "2026-01-02T00:00:00"}};
+    using Cabecalhos = std::vector<std::pair<std::string, std::string>>;
+    const struct {
+        const char* name;
+        const char* path;
+        json body;
+        Cabecalhos headers;
+        long status;
+    } cases[] = {
+        {"the self-update's query, no header", "/up/VersaoSistema/Versao", versao, {}, 200},
+        {"the hand-over's query, its token", "/up/VersaoSistema/Versao", versao,
+         {{"Authorization", "Bearer " + s.tokenVersao}}, 200},
+        {"a wrong token", "/up/VersaoSistema/Versao", versao, {{"Authorization", "Bearer outro"}}, 401},
+        {"another operation, no header", "/api/VersaoSistema/Dados", dados, {}, 401},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Post(d, c.path, c.body, c.headers), c.status);
+    }
+    httplib::Client c("127.0.0.1", d.port());
+    auto r = c.Post("/up/VersaoSistema/Versao", versao.dump(), "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(json::parse(r->body)["value"][0]["Versao"], "3.0.0.2") << r->body;
+    EXPECT_TRUE(d.takeFailures().empty());
+}
+
 TEST(ApiTestDoubleTest, ServesTheScenarioFileWithItsDownloadArea)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("api_double_test_" + std::to_string(::getpid()));

@@ -2,6 +2,7 @@
 // a chosen status, reporting the SMTP steps a real dialogue would.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "platform/mail_transport.h"
@@ -18,11 +19,15 @@ public:
     // What every send answers (OK unless set).
     platform::Status answer;
     std::vector<Sent> sent;
+    // Run at every send before it answers (empty for nothing).
+    std::function<void()> onSend;
 
     platform::Status send(const platform::MailAccount& account, const platform::MailMessage& message,
                           const platform::MailStepObserver& observer) override
     {
         sent.push_back({account, message});
+        if (onSend)
+            onSend();
         if (observer) {
             if (!account.user.empty())
                 observer(platform::MailStep::kLogin);

@@ -74,4 +74,23 @@ std::string programaComVersao(const std::string& pNome, const std::string& pVers
     return b;
 }
 
+std::string programaComOutraVersao(const std::string& pPrograma, const std::string& pNome, const std::string& pDe,
+                                   const std::string& pPara)
+{
+    TDadosRecursoVersao de, para;
+    de.Nome = para.Nome = pNome;
+    de.Versao = pDe;
+    para.Versao = pPara;
+    const auto blocoDe = TGeradorRecursoVersao::Gerar(de);
+    const auto blocoPara = TGeradorRecursoVersao::Gerar(para);
+    if (!blocoDe || !blocoPara || blocoDe->size() != blocoPara->size())
+        throw std::runtime_error("versions \"" + pDe + "\" and \"" + pPara + "\" do not give blocks of one size");
+    const std::size_t onde = pPrograma.find(*blocoDe);
+    if (onde == std::string::npos)
+        throw std::runtime_error("the program carries no version block of " + pNome + " " + pDe);
+    std::string programa = pPrograma;
+    programa.replace(onde, blocoPara->size(), *blocoPara);
+    return programa;
+}
+
 } // namespace orvek::testing

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -76,6 +77,18 @@ void ScopedOrvekRoot::setDeploy(std::string_view section, std::string_view key, 
     auto status = platform::iniWriteString(platform::DeploySettings::nativePath(), section, key, value);
     if (!status.ok())
         throw std::runtime_error(status.message());
+}
+
+void ScopedOrvekRoot::setAnotherScramblerKey() const { setDeploy("Seguranca", "Chave", anotherScramblerKey()); }
+
+std::string anotherScramblerKey()
+{
+    auto key = platform::DeploySettings::required("Seguranca", "Chave");
+    if (!key || key->size() < 2)
+        throw std::runtime_error("no scrambler key to replace");
+    std::string another = *key;
+    std::rotate(another.begin(), another.begin() + 1, another.end());
+    return another;
 }
 
 } // namespace orvek::testing

@@ -29,11 +29,19 @@ public:
     // Sets [section] key in the deployment settings of this root.
     void setDeploy(std::string_view section, std::string_view key, std::string_view value) const;
 
+    // Replaces [Seguranca] Chave with another well-formed key (its characters
+    // rotated by one place): values scrambled before restore to garbage.
+    void setAnotherScramblerKey() const;
+
 private:
     std::filesystem::path m_root;
     std::string m_previous;
     bool m_hadPrevious = false;
 };
+
+// The [Seguranca] Chave of the deployment settings in force with its
+// characters rotated by one place: well-formed, and not the key in use.
+std::string anotherScramblerKey();
 
 // The repository's example deployment settings file.
 std::filesystem::path exampleDeploySettings();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,7 +36,8 @@ ScopedRunningProgram::ScopedRunningProgram(const fs::path& folder, const std::st
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-ScopedRunningProgram::ScopedRunningProgram(const fs::path& folder, const std::string& fileName, const std::string& argv0)
+ScopedRunningProgram::ScopedRunningProgram(const fs::path& folder, const std::string& fileName, const std::string& argv0,
+                                           int asUser)
     : m_path(folder / fileName)
 {
     fs::create_directories(folder);
@@ -43,8 +45,19 @@ ScopedRunningProgram::ScopedRunningProgram(const fs::path& folder, const std::st
     std::string first = argv0, seconds = "600";
     char* argv[] = {first.data(), seconds.data(), nullptr};
     pid_t pid = 0;
-    if (const int err = ::posix_spawn(&pid, m_path.c_str(), nullptr, nullptr, argv, environ); err != 0)
+    if (asUser >= 0) {
+        pid = ::fork();
+        if (pid < 0)
+            throw std::runtime_error("cannot fork for " + m_path.string());
+        if (pid == 0) {
+            const auto id = static_cast<uid_t>(asUser);
+            if (::setgroups(0, nullptr) == 0 && ::setresgid(id, id, id) == 0 && ::setresuid(id, id, id) == 0)
+                ::execv(m_path.c_str(), argv);
+            ::_exit(127);
+        }
+    } else if (const int err = ::posix_spawn(&pid, m_path.c_str(), nullptr, nullptr, argv, environ); err != 0) {
         throw std::runtime_error("cannot start " + m_path.string() + ": " + std::strerror(err));
+    }
     m_pid = pid;
     m_ownChild = true;
     for (int i = 0; i < 500 && !running(); ++i)

@@ -13,8 +13,11 @@ public:
     // for a long sleep. Throws std::runtime_error when it cannot start.
     ScopedRunningProgram(const std::filesystem::path& folder, const std::string& fileName);
     // As above, but started with `argv0` as its first argument, as any local
-    // user may start a program under a name that is not its file's.
-    ScopedRunningProgram(const std::filesystem::path& folder, const std::string& fileName, const std::string& argv0);
+    // user may start a program under a name that is not its file's, and, with
+    // `asUser` >= 0, as that user (and group) id: the caller must be root and
+    // the folder reachable by that user.
+    ScopedRunningProgram(const std::filesystem::path& folder, const std::string& fileName, const std::string& argv0,
+                         int asUser = -1);
     // Kills the program when it still runs.
     ~ScopedRunningProgram();
     ScopedRunningProgram(const ScopedRunningProgram&) = delete;

@@ -2,7 +2,6 @@
 #include "testing/scoped_stand_in_service.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -28,12 +27,6 @@ ScopedStandInService::ScopedStandInService(const fs::path& exe, std::string name
         if (!conf)
             throw std::runtime_error("cannot write " + exe.string() + ".conf");
     }
-    if (const char* path = ::getenv("PATH")) {
-        m_hadPath = true;
-        m_previousPath = path;
-    }
-    const std::string scFolder = fs::path(ORVEK_SC_EXE).parent_path().string();
-    ::setenv("PATH", (scFolder + (m_hadPath ? ":" + m_previousPath : std::string())).c_str(), 1);
 }
 
 ScopedStandInService::~ScopedStandInService()
@@ -59,10 +52,6 @@ ScopedStandInService::~ScopedStandInService()
     for (const int p : vivos)
         for (int i = 0; i < 500 && fs::exists("/proc/" + std::to_string(p) + "/exe", ec); ++i)
             ::usleep(10000);
-    if (m_hadPath)
-        ::setenv("PATH", m_previousPath.c_str(), 1);
-    else
-        ::unsetenv("PATH");
 }
 
 std::string ScopedStandInService::programBytes() { return readFile(ORVEK_STAND_IN_SERVICE_EXE); }

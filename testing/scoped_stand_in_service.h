@@ -1,7 +1,8 @@
 // ScopedStandInService: the test service program (orvek-stand-in-service)
-// placed under a chosen file name for the life of the object, with orvek-sc
-// first on PATH, so that tests drive the real service manager. Needs the
-// caller's private ORVEK_ROOT (ScopedOrvekRoot) to exist first and to outlive it.
+// placed under a chosen file name for the life of the object, so that tests
+// drive the real service manager (the kit's programs call the build tree's
+// orvek-sc by its path, whatever PATH holds). Needs the caller's private
+// ORVEK_ROOT (ScopedOrvekRoot) to exist first and to outlive it.
 #pragma once
 
 #include <filesystem>
@@ -20,7 +21,7 @@ public:
     explicit ScopedStandInService(const std::filesystem::path& exe, std::string name = "OrvekSistemasUpdateService",
                                   std::string behaviour = "");
     // Kills every process whose image lies in exe's folder (the service's,
-    // also after its file was swapped out), and restores PATH.
+    // also after its file was swapped out).
     ~ScopedStandInService();
     ScopedStandInService(const ScopedStandInService&) = delete;
     ScopedStandInService& operator=(const ScopedStandInService&) = delete;
@@ -41,8 +42,6 @@ private:
     ProcessNameLock m_lock;
     std::filesystem::path m_exe;
     std::string m_name;
-    std::string m_previousPath;
-    bool m_hadPath = false;
 };
 
 } // namespace orvek::testing

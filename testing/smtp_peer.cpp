@@ -83,7 +83,8 @@ std::string ReceivedMail::header(const std::string& name) const
     return found;
 }
 
-SmtpPeer::SmtpPeer(Mode mode, const SelfSignedCertificate& certificate, std::string user, std::string password)
+SmtpPeer::SmtpPeer(Mode mode, const SelfSignedCertificate& certificate, std::string user, std::string password,
+                   double finalReplyDelaySeconds)
 {
     std::string pattern = (fs::temp_directory_path() / "orvek-smtp-peer-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
@@ -100,6 +101,8 @@ SmtpPeer::SmtpPeer(Mode mode, const SelfSignedCertificate& certificate, std::str
     }
     if (!user.empty())
         args.insert(args.end(), {"--user", user, "--password", password});
+    if (finalReplyDelaySeconds > 0)
+        args.insert(args.end(), {"--final-delay", std::to_string(finalReplyDelaySeconds)});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(a.data());

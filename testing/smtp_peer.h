@@ -39,8 +39,11 @@ public:
     // Starts the peer on a free port (the server binds port 0 and reports it)
     // and waits until it listens. With a non-empty user, AUTH with user and
     // password is required before MAIL. TLS modes use `certificate`. Throws
-    // std::runtime_error when it cannot start within 20 s.
-    SmtpPeer(Mode mode, const SelfSignedCertificate& certificate, std::string user = {}, std::string password = {});
+    // std::runtime_error when it cannot start within 20 s. A positive
+    // `finalReplyDelaySeconds` holds back the reply after the message's end
+    // (the message is saved at once), as a server that scans it first.
+    SmtpPeer(Mode mode, const SelfSignedCertificate& certificate, std::string user = {}, std::string password = {},
+             double finalReplyDelaySeconds = 0);
     ~SmtpPeer(); // stops the server and removes its folder
     SmtpPeer(const SmtpPeer&) = delete;
     SmtpPeer& operator=(const SmtpPeer&) = delete;

@@ -11,6 +11,8 @@
 #   body.html    the decoded text/html part
 #   attachments/ each attachment under its decoded file name
 # OUT/events holds one line per connection ("connect") and AUTH result.
+# With --final-delay S the reply after the message's end comes S seconds late
+# (the message is saved first).
 import argparse
 import asyncio
 import email
@@ -18,6 +20,7 @@ import email.header
 import email.policy
 import email.utils
 import os
+import re
 import signal
 import ssl
 import sys
@@ -28,6 +31,8 @@ from aiosmtpd.smtp import SMTP, AuthResult
 def decoded(value):
     if value is None:
         return ""
+    # A folded header reads as one line, as a mail reader shows it.
+    value = re.sub(r"\r?\n(?=[ \t])", "", str(value))
     return str(email.header.make_header(email.header.decode_header(value)))
 
 
@@ -83,6 +88,9 @@ class Peer:
             elif part.get_content_type() == "text/html":
                 charset = part.get_content_charset() or "utf-8"
                 write("body.html", payload.decode(charset, errors="replace"))
+        if self.final_delay > 0:
+            # A server that scans the message before it answers.
+            await asyncio.sleep(self.final_delay)
         return "250 Message accepted for delivery"
 
 
@@ -101,10 +109,12 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--final-delay", type=float, default=0.0)
     args = parser.parse_args()
 
     peer = Peer(args.out)
     peer.user, peer.password = args.user, args.password
+    peer.final_delay = args.final_delay
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     silent = []

@@ -2,6 +2,7 @@
 // ZIP archives built from entries given as JSON or as bytes.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -41,7 +42,9 @@ inline std::string zipOf(const nlohmann::json& entries)
 // A ZIP archive of `entries` (name -> bytes, binary allowed) under their
 // names exactly as given, hostile ones included, stored uncompressed, built
 // with libzip in memory.
-inline std::string zipOfBytes(const std::vector<std::pair<std::string, std::string>>& pEntradas)
+// The entry named `linkName` ("": none) is marked as a Unix symbolic link.
+inline std::string zipOfBytes(const std::vector<std::pair<std::string, std::string>>& pEntradas,
+                              const std::string& linkName = "")
 {
     zip_error_t erro;
     zip_error_init(&erro);
@@ -54,6 +57,9 @@ inline std::string zipOfBytes(const std::vector<std::pair<std::string, std::stri
         const zip_int64_t indice = zip_file_add(z, nome.c_str(), s, ZIP_FL_ENC_UTF_8);
         if (indice >= 0)
             zip_set_file_compression(z, static_cast<zip_uint64_t>(indice), ZIP_CM_STORE, 0);
+        if (indice >= 0 && !linkName.empty() && nome == linkName)
+            zip_file_set_external_attributes(z, static_cast<zip_uint64_t>(indice), 0, ZIP_OPSYS_UNIX,
+                                             static_cast<zip_uint32_t>(0120777) << 16);
     }
     zip_close(z);
     zip_source_open(fonte);
@@ -66,6 +72,41 @@ inline std::string zipOfBytes(const std::vector<std::pair<std::string, std::stri
     zip_source_free(fonte);
     zip_error_fini(&erro);
     return bytes;
+}
+
+// As zipOfBytes, plus one entry `linkName` that is a Unix symbolic link to `target`.
+inline std::string zipWithLink(std::vector<std::pair<std::string, std::string>> pEntradas,
+                               const std::string& linkName, const std::string& target)
+{
+    pEntradas.emplace_back(linkName, target);
+    return zipOfBytes(pEntradas, linkName);
+}
+
+// Rewrites the 32-bit field at `localAt` of the local header and at
+// `centralAt` of the central header of entry `name` (a damaged or lying
+// archive). False unless both headers were found.
+inline bool patchEntryHeaders(std::string& zip, const std::string& name, std::size_t localAt, std::size_t centralAt,
+                              std::uint32_t value)
+{
+    int patched = 0;
+    for (std::size_t at = zip.find("PK"); at != std::string::npos; at = zip.find("PK", at + 2)) {
+        const bool local = zip.compare(at, 4, "PK\x03\x04") == 0;
+        const bool central = zip.compare(at, 4, "PK\x01\x02") == 0;
+        const std::size_t nameAt = at + (local ? 30 : 46);
+        if ((local || central) && zip.compare(nameAt, name.size(), name) == 0) {
+            const std::size_t field = at + (local ? localAt : centralAt);
+            for (int i = 0; i < 4; ++i)
+                zip[field + std::size_t(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+            ++patched;
+        }
+    }
+    return patched == 2;
+}
+
+// Rewrites the uncompressed size that the headers of entry `name` declare.
+inline bool declareEntrySize(std::string& zip, const std::string& name, std::uint32_t size)
+{
+    return patchEntryHeaders(zip, name, 22, 24, size);
 }
 
 } // namespace orvek::testing

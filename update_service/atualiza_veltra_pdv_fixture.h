@@ -21,7 +21,7 @@
 
 class AtualizaVeltraPDVFixture : public ::testing::Test {
 protected:
-    static constexpr const char* kCNPJ = "12345678000199";
+    static constexpr const char* kCNPJ = "12345678000195";
     static constexpr const char* kPastaPDV = "C:\\SISTEMAS\\PDVORVEK\\";
     static constexpr const char* kProgramas = "C:\\SISTEMAS\\PDVORVEK\\PROGRAMS\\";
     static constexpr const char* kExePDV = "C:\\SISTEMAS\\PDVORVEK\\PROGRAMS\\PDV.exe";

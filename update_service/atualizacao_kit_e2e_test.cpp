@@ -1,7 +1,10 @@
 // End to end: the update service's hand-over starts the real updater, which
 // replaces the service's program from the download area and starts the
-// service again, under a private ORVEK_ROOT with the real service manager.
+// service again, under a private ORVEK_ROOT with the real service manager and
+// the environment a service runs with (its fixed PATH holds no kit folder).
 #include <gtest/gtest.h>
+
+#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include "foundation/orvek_update_config.h"
 #include "foundation/orvek_util_processo.h"
 #include "foundation/verifica_processo.h"
+#include "platform/service_control.h"
 #include "platform/service_registry.h"
 #include "testing/api_test_double.h"
 #include "testing/scoped_orvek_root.h"
@@ -60,6 +64,12 @@ TEST(AtualizacaoKitE2ETest, TheCycleHandsOverAndTheUpdaterReplacesAndRestartsThe
     struct TFimUpdater {
         ~TFimUpdater() { (void)TOrvekUtil::FinalizarProcesso("Orvek_Update.exe"); }
     } fimUpdater;
+    // What the manager gives the update service, so what its updater inherits.
+    struct TAmbienteServico {
+        std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
+        TAmbienteServico() { ::setenv("PATH", std::string(orvek::platform::kServicePath).c_str(), 1); }
+        ~TAmbienteServico() { ::setenv("PATH", path.c_str(), 1); }
+    } ambiente;
     TCicloAtualizacaoKit ciclo;
     std::vector<bool> relatos;
     ciclo.AtualizarVersaoAPP([&](bool email) { relatos.push_back(email); });

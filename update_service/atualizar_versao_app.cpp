@@ -20,7 +20,7 @@ void TAtualizarVersaoAPP::AtualizarVersaoAPP()
 
     TOrvek_UpdateConfig& config = TOrvek_UpdateConfig::GetInstance();
     try {
-        if (!FDep.ArquivoExiste(kUpdaterExe) || FDep.ProcessoExiste(kUpdaterProcesso))
+        if (!FDep.ArquivoExiste(kUpdaterExe) || FDep.ProcessoExiste(kUpdaterExe))
             return;
         const std::string versao = FDep.VersaoPropria();
         const std::string sistema = TOrvekUpdateUtil::NomeSistemaUpdater(versao);

@@ -13,7 +13,6 @@
 class TAtualizarVersaoAPP {
 public:
     static constexpr const char* kUpdaterExe = "C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Update.exe";
-    static constexpr const char* kUpdaterProcesso = "Orvek_Update.exe";
     static constexpr const char* kPastaKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
     static constexpr const char* kServicoExe = "OrvekUpdateService.exe";
     static constexpr double kIntervaloMinutos = 240;
@@ -22,7 +21,8 @@ public:
     struct Dependencias {
         std::function<orvek::platform::DateTime()> Agora;
         std::function<bool(const std::string& pArquivo)> ArquivoExiste;
-        // True when a process of that executable name runs (any letter case).
+        // True when the kit's program at that path runs (its image, as root or
+        // as this user: a user's program of the same name is not it).
         std::function<bool(const std::string& pExe)> ProcessoExiste;
         // The service's own file version, "a.b.c.d", or "" without version information.
         std::function<std::string()> VersaoPropria;

@@ -102,11 +102,25 @@ TEST_F(AtualizarVersaoAPPIntegracaoTest, NewerKitStartsTheUpdaterOnce)
     EXPECT_FALSE(fs::exists(argsFile));
 }
 
-TEST_F(AtualizarVersaoAPPIntegracaoTest, RunningUpdaterInAnyCaseStartsNothing)
+TEST_F(AtualizarVersaoAPPIntegracaoTest, OnlyTheKitsOwnRunningUpdaterHoldsTheHandOverBack)
 {
-    orvek::testing::ScopedRunningProgram outro(root.root() / "outra", "ORVEK_UPDATE.EXE");
-    rodar();
-    EXPECT_TRUE(api.requests().empty());
+    {
+        // Any local user may run a program of the updater's name, in any case,
+        // from a folder of their own: it is not the kit's updater.
+        orvek::testing::ScopedRunningProgram outro(root.root() / "outra", "ORVEK_UPDATE.EXE");
+        orvek::testing::ScopedRunningProgram disfarce(root.root() / "outra", "dorminhoco",
+                                                      root.native(kUpdater).string());
+        rodar();
+        EXPECT_EQ(palavras().size(), 5u);
+    }
+    // The kit's own updater running: nothing is asked or started.
+    fs::remove(argsFile);
+    const size_t pedidos = api.requests().size();
+    orvek::testing::ScopedRunningProgram updater(root.native(kUpdater).parent_path(), "Orvek_Update.exe");
+    ASSERT_TRUE(updater.running());
+    TCicloAtualizacaoKit novo;
+    novo.AtualizarVersaoAPP([this](bool email) { relatos.push_back(email); });
+    EXPECT_EQ(api.requests().size(), pedidos);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(fs::exists(argsFile));
     EXPECT_TRUE(relatos.empty());

@@ -30,7 +30,7 @@ protected:
             return updaterExiste;
         };
         d.ProcessoExiste = [this](const std::string& p) {
-            EXPECT_EQ(p, "Orvek_Update.exe");
+            EXPECT_EQ(p, TAtualizarVersaoAPP::kUpdaterExe);
             return updaterRodando;
         };
         d.VersaoPropria = [this] { return versao; };

@@ -33,7 +33,7 @@ TAtualizarVersaoAPP::Dependencias DependenciasEntrega(const std::function<void(b
     TAtualizarVersaoAPP::Dependencias d;
     d.Agora = [] { return orvek::platform::nowDateTime(); };
     d.ArquivoExiste = [](const std::string& pArquivo) { return orvek::platform::fileExists(pArquivo); };
-    d.ProcessoExiste = [](const std::string& pExe) { return TVerificaProcesso::Existe(pExe); };
+    d.ProcessoExiste = [](const std::string& pExe) { return TVerificaProcesso::ExistePrograma(pExe); };
     d.VersaoPropria = [] { return TVersionamentoSistema::VersaoEXE(""); };
     d.ExisteAtualizacao = [](const std::string& pSistema, const std::string& pVersao) {
         return TServiceVersaoSistema::ExisteAtualizacao(pSistema, pVersao);

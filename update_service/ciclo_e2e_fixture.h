@@ -40,7 +40,7 @@ using orvek::testing::readFile;
 using orvek::testing::ScriptedResponse;
 using Tabela = std::vector<std::vector<std::string>>;
 
-constexpr const char* kCNPJ = "12345678000199";
+constexpr const char* kCNPJ = "12345678000195";
 constexpr const char* kPastaPDV = "C:\\SISTEMAS\\PDVORVEK\\";
 constexpr const char* kProgramas = "C:\\SISTEMAS\\PDVORVEK\\PROGRAMS\\";
 constexpr const char* kExePDV = "C:\\SISTEMAS\\PDVORVEK\\PROGRAMS\\PDV.exe";

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "foundation/orvek_update_config.h"
-#include "foundation/orvek_util_criptografia.h"
 #include "platform/win_path.h"
 #include "update_service/orvek_sistemas_update_service.h"
 #include "update_service/texto_ciclo.h"
@@ -27,15 +26,15 @@ std::string Mensagem(const std::exception_ptr& e)
 }
 
 // The CNPJ the product stages and the station report use. A stored CNPJ that
-// cannot be restored raises the scrambler key's own error, which names the
-// deployment setting at fault, instead of passing on a blank CNPJ.
+// cannot be restored, or restores to no valid CNPJ/CPF (another scrambler
+// key), raises the error that names the setting at fault instead of passing
+// on a blank or garbage CNPJ.
 std::string CNPJRestaurado(const TOrvek_UpdateConfig& pConfig)
 {
-    const std::string cnpj = pConfig.CNPJ();
-    if (cnpj.empty() && !pConfig.CNPJArmazenado().empty())
-        if (auto restaurado = TOrvekUtil::CriptografiaVerificada("D", pConfig.CNPJArmazenado()); !restaurado)
-            throw std::runtime_error("CNPJ não restaurado: " + restaurado.status().message());
-    return cnpj;
+    auto cnpj = pConfig.CNPJConferido();
+    if (!cnpj)
+        throw std::runtime_error("CNPJ não restaurado: " + cnpj.status().message());
+    return *cnpj;
 }
 
 } // namespace

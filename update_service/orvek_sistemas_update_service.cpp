@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "foundation/orvek_pg_veltra.h"
 #include "foundation/orvek_update_config.h"
 #include "foundation/orvek_util_implantacao.h"
 #include "platform/connection_params.h"
@@ -47,6 +48,26 @@ const std::vector<TOrvekUtil::TConfiguracaoExigida> kConfiguracoesExigidas = {
     {"Seguranca", "ArquivoCA", TOrvekUtil::TFormatoConfiguracao::fcArquivoOpcional},
 };
 
+// The scrambled values the cycle restores: the CNPJ of the settings file and,
+// with PostgreSQL, the user and password of SERVIDOR.INI. One text for each
+// that does not restore to what it must be (a key other than the one they
+// were scrambled with). A SERVIDOR.INI that is missing is the connection's
+// own error, said by the cycle.
+std::vector<std::string> ConferirEmbaralhados(const TOrvek_UpdateConfig& pConfig)
+{
+    std::vector<std::string> problemas;
+    if (auto cnpj = pConfig.CNPJConferido(); !cnpj)
+        problemas.push_back(cnpj.status().message());
+    if (pConfig.Banco() != 1 && !pConfig.ServidorIni().empty() && orvek::platform::fileExists(pConfig.ServidorIni())) {
+        try {
+            (void)TOrvekPGVeltra::LerCredenciais(pConfig.ServidorIni());
+        } catch (const std::exception& e) {
+            problemas.push_back(e.what());
+        }
+    }
+    return problemas;
+}
+
 } // namespace
 
 std::string TOrvekSistemasUpdateService::MotivoFalhaPartida() const
@@ -54,7 +75,7 @@ std::string TOrvekSistemasUpdateService::MotivoFalhaPartida() const
     std::string texto;
     for (const std::string& linha : TOrvek_UpdateConfig::GetInstance().MsgErro)
         if (!linha.empty())
-            texto += (texto.empty() ? "" : "; ") + linha;
+            texto += (texto.empty() ? "" : "\n") + linha;   // the host shows a line a problem
     return texto;
 }
 
@@ -113,7 +134,9 @@ bool TOrvekSistemasUpdateService::ServiceStart()
     }
     // A station that could not run a cycle does not report a good start: what
     // is missing is said now, not in a log a minute later.
-    const std::vector<std::string> problemas = TOrvekUtil::VerificarImplantacao(kConfiguracoesExigidas, {kPastaKit, kPastaLog});
+    std::vector<std::string> problemas = TOrvekUtil::VerificarImplantacao(kConfiguracoesExigidas, {kPastaKit, kPastaLog});
+    if (problemas.empty())
+        problemas = ConferirEmbaralhados(config);
     if (!problemas.empty()) {
         config.MsgErro = problemas;
         Relatar(false);

@@ -34,7 +34,8 @@ public:
 
     // The start handler: records the start moment, makes the log folder,
     // checks the deployment (settings the cycle needs, the scrambler key, the
-    // kit and log folders writable), configures the data module, logs the
+    // kit and log folders writable, and that the stored CNPJ and SERVIDOR.INI's
+    // user and password restore with that key), configures the data module, logs the
     // status report (not mailed) and enables the timer. Never raises. False
     // when the deployment check or the data module fails (the report is logged
     // and MotivoFalhaPartida says why).

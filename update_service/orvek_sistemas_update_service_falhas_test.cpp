@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "update_service/orvek_sistemas_update_service_fixture.h"
 
 namespace {
@@ -113,16 +116,32 @@ TEST_F(UpdateServiceTest, EachStageReportsItsOwnFailureUnderItsTagAndLaterStages
         EXPECT_TRUE(ciclo.chamou("AtualizaPacotes"));
         EXPECT_EQ(ciclo.metodos().back(), "Desconectar");
     }
-    // A failed cadsys read empties the CNPJ, so no station report is sent.
-    TearDown();
-    SetUp();
-    ciclo = FakeCicloAtualizacao();
-    servico.reset();
-    ciclo.falhas["BuscarCNPJPrincipal"] = "falhou";
-    Executar();
-    EXPECT_EQ(TOrvek_UpdateConfig::GetInstance().CNPJ(), "");
-    EXPECT_FALSE(ciclo.chamou("EnviarEstacao"));
-    EXPECT_EQ(LerIni("Estacao", "Data"), "09/05/2024");
+    // A failed cadsys read, or a cadsys CNPJ without valid check digits,
+    // empties the CNPJ, so no station report is sent and no stage gets it.
+    const struct {
+        const char* nome;
+        std::function<void(FakeCicloAtualizacao&)> preparar;
+        const char* erro;
+    } cadsys[] = {
+        {"read fails", [](auto& c) { c.falhas["BuscarCNPJPrincipal"] = "falhou"; }, "\r\nfalhou"},
+        {"wrong check digits", [](auto& c) { c.cnpjCadSys = "11222333000182"; },
+         "\r\nCNPJ não gravado: o valor não é um CNPJ/CPF válido"},
+    };
+    for (const auto& caso : cadsys) {
+        SCOPED_TRACE(caso.nome);
+        Recomecar();
+        caso.preparar(ciclo);
+        Executar();
+        EXPECT_EQ(TOrvek_UpdateConfig::GetInstance().CNPJ(), "");
+        EXPECT_FALSE(ciclo.chamou("EnviarEstacao"));
+        EXPECT_EQ(ciclo.chamadas.end(), std::find_if(ciclo.chamadas.begin(), ciclo.chamadas.end(), [](const auto& c) {
+                      return c.arg.find("11222333000182") != std::string::npos;
+                  }));
+        EXPECT_EQ(LerIni("Estacao", "Data"), "09/05/2024");
+        ASSERT_FALSE(ciclo.logs.empty());
+        EXPECT_EQ(Local(ciclo.logs[0].texto), "[BuscaCNPJ_Princial][ERRO] Buscar CNPJ Princial");
+        EXPECT_NE(ciclo.logs[0].texto.find(caso.erro), std::string::npos) << ciclo.logs[0].texto;
+    }
 }
 
 TEST_F(UpdateServiceTest, RowAndPackageErrorsAreReportedAndTheCycleGoesOn)

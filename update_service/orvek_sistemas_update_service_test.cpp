@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "foundation/orvek_util_criptografia.h"
+#include "platform/deploy_settings.h"
+#include "platform/text_codec.h"
 #include "update_service/orvek_sistemas_update_service_fixture.h"
 
 namespace {
@@ -120,19 +124,62 @@ TEST_F(UpdateServiceTest, StageConditions)
 
 TEST_F(UpdateServiceTest, ACnpjTheKeyCannotRestoreReportsTheKeysErrorAndReachesNoStage)
 {
-    Ini("Geral", "Banco", "1");   // the CNPJ as the settings file holds it
-    Ini("Geral", "CNPJ", TOrvekUtil::Criptografia("C", "11222333000181"));
-    root.setDeploy("Seguranca", "Chave", "curta");
-    Executar();
-    EXPECT_FALSE(ciclo.chamou("AtualizarPDV"));
-    EXPECT_FALSE(ciclo.chamou("AtualizarVeltra"));
-    EXPECT_FALSE(ciclo.chamou("EnviarEstacao"));
-    ASSERT_FALSE(ciclo.logs.empty());
-    for (const auto& log : ciclo.logs) {
-        EXPECT_NE(log.texto.find("CNPJ não restaurado: "), std::string::npos) << log.texto;
-        EXPECT_NE(log.texto.find("[Seguranca] Chave deve ter 68 caracteres"), std::string::npos) << log.texto;
-        EXPECT_EQ(log.texto.find("Informe o CNPJ"), std::string::npos) << log.texto;
+    const struct {
+        const char* nome;
+        std::function<void(const orvek::testing::ScopedOrvekRoot&)> chave;
+        const char* erro;
+    } casos[] = {
+        {"malformed key", [](const auto& r) { r.setDeploy("Seguranca", "Chave", "curta"); },
+         "[Seguranca] Chave deve ter 68 caracteres"},
+        {"another key", [](const auto& r) { r.setAnotherScramblerKey(); },
+         "[Geral] CNPJ não restaura um CNPJ/CPF válido: a chave [Seguranca] Chave de "},
+    };
+    const std::string chaveCerta = orvek::platform::DeploySettings::required("Seguranca", "Chave").valueOr("");
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        Recomecar();
+        root.setDeploy("Seguranca", "Chave", chaveCerta);
+        Ini("Geral", "Banco", "1"); // the CNPJ as the settings file holds it
+        Ini("Geral", "CNPJ", TOrvekUtil::Criptografia("C", "11222333000181"));
+        caso.chave(root);
+        Executar();
+        EXPECT_FALSE(ciclo.chamou("AtualizarPDV"));
+        EXPECT_FALSE(ciclo.chamou("AtualizarVeltra"));
+        EXPECT_FALSE(ciclo.chamou("EnviarEstacao"));
+        ASSERT_FALSE(ciclo.logs.empty());
+        for (const auto& log : ciclo.logs) {
+            EXPECT_TRUE(log.email);
+            EXPECT_NE(log.texto.find("CNPJ não restaurado: "), std::string::npos) << log.texto;
+            EXPECT_NE(log.texto.find(caso.erro), std::string::npos) << log.texto;
+            EXPECT_EQ(log.texto.find("Informe o CNPJ"), std::string::npos) << log.texto;
+        }
     }
+}
+
+TEST_F(UpdateServiceTest, AStartUnderAnotherScramblerKeyIsRefusedNamingEachValue)
+{
+    const std::u16string chave = TOrvekUtil::ChaveCriptografia().valueOr(u"");
+    auto embaralhar = [&](const char16_t* texto) {
+        return orvek::platform::utf16ToUtf8(TOrvekUtil::EmbaralharComChave(texto, chave, 0));
+    };
+    const std::string servidorIni = "C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI";
+    root.writeFile(servidorIni, "[Servidor]\r\nPath=C:\\REZ7\\VELTRA\\SERVER\r\n[PGSQL]\r\nServer=h\r\nUser=" +
+                                    embaralhar(u"postgres") + "\r\nPassword=" + embaralhar(u"senha-do-banco") + "\r\n");
+    Ini("Geral", "CNPJ", embaralhar(u"11222333000181"));
+    root.setAnotherScramblerKey();
+
+    EXPECT_FALSE(Servico().ServiceStart());
+    const std::string motivo = Servico().MotivoFalhaPartida();
+    for (const std::string& valor : {"\"" + std::string(TOrvek_UpdateConfig::kConfigIni) + "\": [Geral] CNPJ não restaura",
+                                     "\"" + servidorIni + "\": [PGSQL] User não restaura um texto legível",
+                                     "\"" + servidorIni + "\": [PGSQL] Password não restaura um texto legível"})
+        EXPECT_NE(motivo.find(valor), std::string::npos) << valor << "\n" << motivo;
+    EXPECT_EQ(motivo.find("postgres"), std::string::npos) << motivo;
+    EXPECT_FALSE(Servico().Timer1().enabled());
+    EXPECT_TRUE(ciclo.metodos().empty()); // not even the data module
+    ASSERT_EQ(ciclo.logs.size(), 1u);
+    EXPECT_FALSE(ciclo.logs[0].email); // as every start-time deployment check
+    EXPECT_NE(ciclo.logs[0].texto.find("[PGSQL] User"), std::string::npos) << ciclo.logs[0].texto;
 }
 
 TEST_F(UpdateServiceTest, LocalNetworkRefreshesVersionsWithoutARow)

@@ -31,7 +31,7 @@
 
 class OrvekUpdatePacoteFixture : public ::testing::Test {
 protected:
-    static constexpr const char* kCNPJ = "12345678000199";
+    static constexpr const char* kCNPJ = "12345678000195";
     static constexpr const char* kPastaAtualiza = "C:\\REZ7\\VELTRA\\SERVER\\UPDATEPACK\\";
     static constexpr const char* kDestino = "C:\\ORVEK\\TABELAS\\";
     static constexpr const char* kPastaPDV = "C:\\LOJA\\PDV\\";

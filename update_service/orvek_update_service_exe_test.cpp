@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/orvek_update_config.h"
+#include "foundation/orvek_util_criptografia.h"
 #include "platform/deploy_settings.h"
 #include "platform/ini_file.h"
 #include "platform/process_launcher.h"
@@ -202,6 +205,13 @@ TEST_F(OrvekUpdateServiceExeTest, AStartThatCannotWorkSaysWhyOnTheManagersStderr
         fs::copy_file(orvek::testing::exampleDeploySettings(), arquivo, fs::copy_options::overwrite_existing);
         fs::permissions(arquivo, fs::perms(0600));
     };
+    // A CNPJ stored under the example key, and a key of the right form that
+    // is not the one it was stored with.
+    reporImplantacao();
+    ASSERT_TRUE(orvek::platform::iniWriteString(root.native(TOrvek_UpdateConfig::kConfigIni), "Geral", "CNPJ",
+                                                TOrvekUtil::Criptografia("C", "11222333000181"))
+                    .ok());
+    const std::string outraChave = orvek::testing::anotherScramblerKey();
     struct Caso {
         const char* nome;
         const char* secao;
@@ -212,6 +222,9 @@ TEST_F(OrvekUpdateServiceExeTest, AStartThatCannotWorkSaysWhyOnTheManagersStderr
         {"missing setting", "ApiAtualizacao", "Url", "", "\"" + implantacao + "\": [ApiAtualizacao] Url não informada"},
         {"malformed address", "Download", "Url", "ftp://127.0.0.1/", "[Download] Url deve ser um endereço http"},
         {"bad scrambler key", "Seguranca", "Chave", "curta", "[Seguranca] Chave deve ter 68 caracteres"},
+        {"another scrambler key", "Seguranca", "Chave", outraChave,
+         "[Geral] CNPJ não restaura um CNPJ/CPF válido: a chave [Seguranca] Chave de \"" + implantacao +
+             "\" não confere"},
         {"missing public key file", "Seguranca", "ChavePublica", "C:\\chaves\\nao.pem", "[Seguranca] ChavePublica"},
         {"log folder that is a file", nullptr, nullptr, "", "LogOrvek_Update\" não existe ou não pode ser gravada"},
     };
@@ -236,6 +249,58 @@ TEST_F(OrvekUpdateServiceExeTest, AStartThatCannotWorkSaysWhyOnTheManagersStderr
     ASSERT_EQ(Rodar({ORVEK_SC_EXE, "start", kServico}), 0);
     EXPECT_EQ(ServiceRegistry::startError(kServico), "");
     ASSERT_EQ(Rodar({ORVEK_SC_EXE, "stop", kServico}), 0);
+}
+
+TEST_F(OrvekUpdateServiceExeTest, AMalformedDeploymentFileIsReportedOnceAKeyAndQueryShowsWhy)
+{
+    ASSERT_EQ(Rodar({exe.string(), "/install", "/silent"}), 0);
+    const fs::path arquivo = orvek::platform::DeploySettings::nativePath();
+    std::ofstream(arquivo, std::ios::trunc) << std::string(5000, '\x01') << "\n[[[\n=sem chave\n";
+    const fs::path erros = root.root() / "erros.txt";
+    EXPECT_EQ(RodarComErros({ORVEK_SC_EXE, "start", kServico}, erros), 2);
+    const std::string texto = orvek::testing::readFile(erros);
+    auto vezes = [&](const std::string& trecho) {
+        size_t n = 0;
+        for (size_t at = texto.find(trecho); at != std::string::npos; at = texto.find(trecho, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(vezes(arquivo.string()), 1u) << texto;
+    for (const char* chave : {"[Seguranca] Chave", "[ApiAtualizacao] Url", "[ApiAtualizacao] Senha", "[EmailLog] Host",
+                              "[EmailLog] Destinatario", "[Conectividade] Host"}) {
+        SCOPED_TRACE(chave);
+        EXPECT_EQ(vezes(chave), 1u) << texto;
+    }
+    // A line a problem: the first names the file, each later one a key.
+    std::vector<std::string> linhas;
+    for (size_t de = 0, ate; de < texto.size(); de = ate + 1) {
+        ate = std::min(texto.find('\n', de), texto.size());
+        linhas.push_back(texto.substr(de, ate - de));
+    }
+    ASSERT_GE(linhas.size(), 12u) << texto;
+    EXPECT_NE(linhas[0].find("terminou ao iniciar: arquivo de implantação"), std::string::npos) << texto;
+    for (size_t i = 1; i < linhas.size(); ++i)
+        EXPECT_EQ(linhas[i].rfind("  [", 0), 0u) << linhas[i];
+    // Nor is "being started" said of a service that is not installed.
+    EXPECT_EQ(RodarComErros({ORVEK_SC_EXE, "start", "NaoInstalado"}, erros), 2);
+    EXPECT_NE(orvek::testing::readFile(erros).find("o serviço NaoInstalado não está instalado"), std::string::npos);
+    const fs::path saida = root.root() / "query.txt";
+    ASSERT_EQ(std::system(("'" + std::string(ORVEK_SC_EXE) + "' start NaoInstalado > '" + saida.string() + "' 2>&1")
+                              .c_str()) != 0,
+              true);
+    EXPECT_EQ(orvek::testing::readFile(saida).find("sendo iniciado"), std::string::npos)
+        << orvek::testing::readFile(saida);
+
+    // The query shows why the service is stopped, beside its state.
+    ASSERT_EQ(std::system(("'" + std::string(ORVEK_SC_EXE) + "' query " + kServico + " > '" + saida.string() + "'")
+                              .c_str()),
+              0);
+    const std::string consulta = orvek::testing::readFile(saida);
+    EXPECT_NE(consulta.find("ESTADO: 1 STOPPED (a última partida falhou: arquivo de implantação \"" +
+                            arquivo.string() + "\": "),
+              std::string::npos)
+        << consulta;
+    EXPECT_NE(consulta.find("; [ApiAtualizacao] Url não informada"), std::string::npos) << consulta;
 }
 
 TEST_F(OrvekUpdateServiceExeTest, AReadableDeploymentFileIsNamedAtEveryStart)

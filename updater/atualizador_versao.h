@@ -1,6 +1,6 @@
 // TAtualizadorVersao: the updater's self-update. It downloads the kit's newest
-// archive with the progress form, unpacks it into a private folder, stops the
-// named service, swaps the new files in with ".old" backups (all put back on
+// archive with the progress form, unpacks it beside the kit's files, checks
+// that it carries the listed version of the updater, stops the named service, swaps the new files in with ".old" backups (all put back on
 // any failure), starts the service again and restarts the updater through
 // the script Atualiza.bat.
 #pragma once
@@ -16,24 +16,46 @@ class TAtualizadorVersao {
 public:
     static constexpr const char* kScriptReinicio = "Atualiza.bat";
 
+    // The self-update's journal, its unpack folder and the listed version it
+    // refused, all in the program's folder.
+    static constexpr const char* kDiario = "Atualiza.diario";
+    static constexpr const char* kPastaConteudo = ".Atualiza.conteudo";
+    static constexpr const char* kVersaoRecusada = "Atualiza.recusada";
+
     // The self-update of the program NomeEXEApp (its full path; ".exe" is
-    // appended when the text does not hold it): asks for the version that the
-    // program's version resource names (lines 1 and 2), downloads the archive
-    // as NomeZipBaixar (a plain file name) into a private temporary folder
-    // (removed at the end), checks its signature where a public key is set,
-    // unpacks it, stops service NomeServico ("" for none; when it still runs
-    // after 20 reads 500 ms apart nothing is swapped), swaps every file of the
-    // archive into the program's folder (each replaced file kept as its name
-    // with ".old" for extension; NomeEXEServico, the service program's name
-    // without extension, is among them when the archive carries it), restarts
-    // the service when this call stopped it, and writes and starts Atualiza.bat.
+    // appended when the text does not hold it). First puts right a self-update
+    // that a kill interrupted (RecuperarTrocaInterrompida). Then asks for the
+    // version that the program's version resource names (lines 1 and 2); a
+    // listed version that an earlier run refused is no update. Downloads the
+    // archive as NomeZipBaixar (a plain file name) into a private temporary
+    // folder (removed at the end), checks its signature where a public key is
+    // set, unpacks it into kPastaConteudo beside the program (removed at the
+    // end), and refuses it when it does not carry the program (same file name,
+    // any case) in the listed version (compared by its four numbers): that
+    // listed version is then remembered in kVersaoRecusada and never fetched
+    // again. Stops service NomeServico ("" for none; when it still runs after
+    // 20 reads 500 ms apart nothing is swapped), swaps every file of the
+    // archive into the program's folder through the journal kDiario (each
+    // replaced file kept as its name with ".old" for extension; NomeEXEServico,
+    // the service program's name without extension, is among them when the
+    // archive carries it), restarts the service when this call stopped it,
+    // and writes and starts Atualiza.bat.
     // True when the files were swapped and the restart script started: the
     // caller must then end. False when there is no update or the files are as
-    // before the call (a failed download, signature, unpack or swap; the last
-    // three are logged with mail). Avisar is passed to the form. Never raises.
-    // Blocks for the download, the service waits and the swap.
+    // before the call. Every failure (recovery, download, signature, unpack,
+    // version, service stop, swap, restart script) is logged with mail and
+    // sets *pFalhou (when given; false otherwise); a cancelled download is no
+    // failure. Avisar is passed to the form. Never raises. Blocks for the
+    // download, the service waits and the swap.
     static bool AtualizarVersao(const std::string& NomeEXEApp, const std::string& NomeEXEServico,
-                                const std::string& NomeServico, const std::string& NomeZipBaixar, bool Avisar);
+                                const std::string& NomeServico, const std::string& NomeZipBaixar, bool Avisar,
+                                bool* pFalhou = nullptr);
+
+    // Finishes or undoes the self-update whose journal kDiario a kill left in
+    // the folder pPasta, then deletes its unpack folder kPastaConteudo. ""
+    // when nothing was left or all was put right; otherwise the error (the
+    // journal stays for the next call). Never raises.
+    static std::string RecuperarTrocaInterrompida(const std::string& pPasta);
 
     // Writes the restart script Atualiza.bat beside pPrograma (three LF lines
     // of POSIX shell: wait a second, start pPrograma without arguments, end;

@@ -34,42 +34,54 @@ std::optional<TLinhaComando> TFrmAtualizador::AceitarLinhaComando(const std::vec
     if (pArgumentos.size() < 5)
         return std::nullopt;
     // Word 1 first: nothing else is restored for a command line of another day.
-    if (TOrvekUtil::Criptografia("D", pArgumentos[0]) != pHoje)
+    if (pArgumentos[0].empty() || TOrvekUtil::Criptografia("D", pArgumentos[0]) != pHoje)
         return std::nullopt;
     TLinhaComando linha{TOrvekUtil::Criptografia("D", pArgumentos[1]), TOrvekUtil::Criptografia("D", pArgumentos[2]),
                         TOrvekUtil::Criptografia("D", pArgumentos[3]), TOrvekUtil::Criptografia("D", pArgumentos[4])};
+    // An empty value scrambles to an empty word, which a command line of blank-
+    // separated words cannot carry: the line is short, and nothing is done.
+    for (const std::string* palavra : {&linha.NomeSistema, &linha.VersaoApp, &linha.NomeServico, &linha.ExeServico})
+        if (palavra->empty())
+            return std::nullopt;
     // Only the kit's own system name is ever asked about.
     if (linha.NomeSistema != "Orvek_Update" && linha.NomeSistema != "Orvek_Update13")
         return std::nullopt;
     return linha;
 }
 
-void TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma)
+int TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma)
 {
     if (pArgumentos.empty()) {
-        if (AtualizaVersaoAPP(pPrograma))
-            return;   // the restarted updater runs the rest
+        bool falhou = false;
+        if (AtualizaVersaoAPP(pPrograma, &falhou))
+            return kSaidaOk;   // the restarted updater runs the rest
         RemoverServicoAntigo();
         MigrarCaminhosIni();
         InstalaIniciaService();
         InstalaIniciaDLLFila();
-        return;
+        return falhou ? kSaidaFalha : kSaidaOk;
     }
     const auto linha = AceitarLinhaComando(pArgumentos, orvek::platform::dateToStr(orvek::platform::nowDateTime()));
-    if (!linha)
-        return;
+    if (!linha) {
+        // Nothing is done for it; but a service handed over stopped runs again.
+        TAtualizadorAutomatico::RetomarServico();
+        return kSaidaOk;
+    }
     TAtualizadorAutomatico atualizador(linha->NomeSistema, linha->VersaoApp, linha->NomeServico, linha->ExeServico);
     (void)atualizador.AtualizarVersao();
+    return atualizador.FFalhou ? kSaidaFalha : kSaidaOk;
 }
 
-bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma)
+bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma, bool* pFalhou)
 {
     try {
         // The service's program name (not its service name) makes its backup.
         return TAtualizadorVersao::AtualizarVersao(pPrograma, "OrvekUpdateService", kServico, "Orvek_Update.zip",
-                                                   false);
+                                                   false, pFalhou);
     } catch (const std::exception& e) {
         LogarComEmail(std::string("[AtualizaVersaoAPP][Erro]: ") + e.what());
+        if (pFalhou)
+            *pFalhou = true;
     }
     return false;
 }

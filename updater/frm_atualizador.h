@@ -24,24 +24,34 @@ public:
     static constexpr const char* kServicoFila = "OrvekFiscalFila";
     static constexpr const char* kExeServicoFila = "C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\OrvekFiscalServico.exe";
 
+    // Exit codes of the program.
+    static constexpr int kSaidaOk = 0;
+    static constexpr int kSaidaFalha = 1;
+
     // FormCreate: runs the program for pArgumentos (without the program's own
     // name); pPrograma is the running program's full path. No arguments: the
     // five maintenance steps (a successful self-update ends the run after the
     // first). Five or more: the update of the named service when the command
     // line is accepted (AceitarLinhaComando). One to four: nothing. Raises what
     // RemoverServicoAntigo and MigrarCaminhosIni raise; the other steps log
-    // their errors with mail and the run goes on. Blocks.
-    static void FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma);
+    // their errors with mail and the run goes on. Returns the exit code:
+    // kSaidaFalha when the self-update or the update of the named service
+    // failed (it logged why with mail), else kSaidaOk. Blocks.
+    static int FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma);
 
     // Words 2 to 5 restored, when word 1 restores to pHoje (dd/mm/yyyy) and
     // word 2 to "Orvek_Update" or "Orvek_Update13"; words after the fifth are
-    // ignored. nullopt otherwise (fewer than five words included). Reads the
+    // ignored. nullopt otherwise: fewer than five words, or an empty one among
+    // the five (an empty word, or one restored to an empty text, makes the
+    // line short). Reads the
     // scrambler key of the deployment settings.
     static std::optional<TLinhaComando> AceitarLinhaComando(const std::vector<std::string>& pArgumentos,
                                                             const std::string& pHoje);
 
     // The five maintenance steps; see the .cpp for each one's rule.
-    static bool AtualizaVersaoAPP(const std::string& pPrograma);
+    // AtualizaVersaoAPP: True when the self-update replaced the kit; sets
+    // *pFalhou (when given) when it failed.
+    static bool AtualizaVersaoAPP(const std::string& pPrograma, bool* pFalhou = nullptr);
     static void RemoverServicoAntigo();
     static void MigrarCaminhosIni();
     static void InstalaIniciaService();

@@ -13,6 +13,7 @@
 #include "foundation/orvek_util_implantacao.h"
 #include "foundation/orvek_util_ini.h"
 #include "foundation/orvek_util_sistema.h"
+#include "foundation/versionamento_sistema.h"
 #include "platform/deploy_settings.h"
 #include "platform/text_case.h"
 #include "platform/text_replace.h"
@@ -80,13 +81,15 @@ bool TFrmAtualizadorAutomatico::ObterConfiguracoesFTP(const std::string& aNomeSi
             return false;
         const TAtualizacaoSistemas& ultima = versoes.back();
         // Listing the version that runs is no update: installing it would
-        // restart into the same answer for ever.
-        if (ultima.Versao && *ultima.Versao == aVersaoSistema)
+        // restart into the same answer for ever. Compared by the four
+        // numbers: a listed "3.0.0.2 " is the running 3.0.0.2.
+        if (ultima.Versao && TVersionamentoSistema::MesmaVersao(*ultima.Versao, aVersaoSistema))
             return false;
         if (!ultima.nomeExe || !NomeArquivoSimples(*ultima.nomeExe) || !ultima.CaminhoFTP)
             return false;
         CaminhoArquivo = *ultima.CaminhoFTP;
         NomeExecutavelAPI = *ultima.nomeExe;
+        VersaoAPI = ultima.Versao.value_or("");
         return true;
     } catch (...) {
         return false;
@@ -105,6 +108,7 @@ std::string TFrmAtualizadorAutomatico::EnderecoArquivo() const
 
 bool TFrmAtualizadorAutomatico::BaixarAtualizacao()
 {
+    FErro.clear();
     try {
         std::error_code ec;
         fs::remove(sNomeArquivoZip, ec);
@@ -125,10 +129,13 @@ bool TFrmAtualizadorAutomatico::BaixarAtualizacao()
         }
         return FBaixado && fs::is_regular_file(sNomeArquivoZip, ec);
     } catch (const std::exception& e) {
-        FJanela.Mensagem(std::string("Não foi possível baixar a atualização: ") + e.what());
+        FErro = e.what();
     } catch (...) {
-        FJanela.Mensagem("Não foi possível baixar a atualização: erro desconhecido");
+        FErro = "erro desconhecido";
     }
+    FJanela.Mensagem("Não foi possível baixar a atualização: " + FErro);
+    if (FCancelado)
+        FErro.clear();   // asked for, not a fault
     return false;
 }
 

@@ -21,8 +21,8 @@ public:
     TFrmAtualizadorAutomatico(IJanelaProgresso& pJanela, const std::string& pPrograma);
 
     // True when the version-check API names an archive for this system and
-    // version that is not the version given (an answer that lists exactly
-    // aVersaoSistema is no update). False without a network interface. The name
+    // version that is not the version given (an answer that lists
+    // aVersaoSistema, compared by its four numbers, is no update). False without a network interface. The name
     // asked gets "13" for a version of 3000 or more (dots removed), and the
     // back-office systems' "6" rule below that. aMostrarAviso changes nothing.
     // Never raises. Blocks for one HTTP request.
@@ -31,9 +31,9 @@ public:
 
     // The version query itself: VersaoSistema/Versao(aNomeSistema,
     // aVersaoSistema, "") at [ApiVersao] Url with no log-in and no bearer
-    // token; keeps the last element's CaminhoFTP and nomeExe. False for an
-    // empty answer, the running version, a nomeExe that is not a plain file
-    // name, or any error. Never raises.
+    // token; keeps the last element's CaminhoFTP, nomeExe and Versao. False
+    // for an empty answer, the running version (same four numbers), a nomeExe
+    // that is not a plain file name, or any error. Never raises.
     bool ObterConfiguracoesFTP(const std::string& aNomeSistema, const std::string& aVersaoSistema);
 
     // The address of the archive: CaminhoFTP with "/orveksistemas1/Web/ftp/"
@@ -46,8 +46,14 @@ public:
     // is deleted first), showing the progress; when [Seguranca] ChavePublica
     // is set, also its ".sig" beside it. True only when the whole file arrived
     // without a cancel. On an error shows "Não foi possível baixar a
-    // atualização: " + the reason and returns False. Never raises. Blocks.
+    // atualização: " + the reason and returns False (ErroDownload then holds
+    // the reason; a cancel leaves it empty). Never raises. Blocks.
     bool BaixarAtualizacao();
+
+    // The version the last successful ObterConfiguracoesFTP listed, as sent.
+    const std::string& VersaoListada() const { return VersaoAPI; }
+    // Why the last BaixarAtualizacao failed; "" after a success or a cancel.
+    const std::string& ErroDownload() const { return FErro; }
 
     // Not called in the kit. With a network interface: asks for aNomeSistema
     // (the back-office systems' "6" rule below version 3000, the settings
@@ -80,6 +86,8 @@ private:
     IJanelaProgresso& FJanela;
     std::string CaminhoArquivo;
     std::string NomeExecutavelAPI;
+    std::string VersaoAPI;
+    std::string FErro;
     std::string sExtZip;
     std::string sArquivo;
     std::string sCaminhoExe;

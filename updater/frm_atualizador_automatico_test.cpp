@@ -129,6 +129,7 @@ TEST_F(FrmAtualizadorAutomaticoTest, AFailedOrCancelledDownloadSaysSoAndLeavesNo
     ASSERT_EQ(janela.Mensagens.size(), 1u);
     EXPECT_EQ(janela.Mensagens[0].rfind("Não foi possível baixar a atualização: HTTP/1.1 404", 0), 0u)
         << janela.Mensagens[0];
+    EXPECT_EQ(form.ErroDownload().rfind("HTTP/1.1 404", 0), 0u) << form.ErroDownload();
 
     api.script("/ftp/kit/Orvek_Update.zip", {ScriptedResponse{200, std::string(300000, 'z'), "application/zip", {}, true}});
     EXPECT_FALSE(form.BaixarAtualizacao());   // cut in the middle
@@ -137,6 +138,7 @@ TEST_F(FrmAtualizadorAutomaticoTest, AFailedOrCancelledDownloadSaysSoAndLeavesNo
     janela.CancelarAposStatus = 0;
     EXPECT_FALSE(form.BaixarAtualizacao());
     EXPECT_EQ(janela.Mensagens.back(), "Não foi possível baixar a atualização: transferência cancelada");
+    EXPECT_EQ(form.ErroDownload(), "");   // a cancel is no failure
     EXPECT_FALSE(fs::exists(form.sNomeArquivoZip));
 }
 

@@ -14,6 +14,8 @@
 bool HaTela(const std::string& pPlataforma, const std::string& pDisplay, const std::string& pWaylandDisplay);
 
 // The progress form for this process: the Qt window when HaTela says so for
-// the environment (a QApplication is created on first use and kept for the
-// process), otherwise TJanelaProgressoTexto.
+// the environment and the display answers (a QApplication is created on first
+// use, trying the display and then no display, and kept for the process),
+// otherwise TJanelaProgressoTexto. A display that does not answer is said in
+// one line on stderr, never Qt's abort.
 std::unique_ptr<IJanelaProgresso> CriarJanelaProgresso();

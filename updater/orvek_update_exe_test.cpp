@@ -5,7 +5,9 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <optional>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "platform/service_registry.h"
 #include "testing/api_test_double.h"
 #include "testing/program_output.h"
+#include "testing/programa_com_versao.h"
 #include "testing/scoped_orvek_root.h"
 #include "testing/scoped_running_program.h"
 #include "testing/scoped_stand_in_service.h"
@@ -132,6 +135,7 @@ TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)
         {"yesterday's", {C(ontem), C("Orvek_Update13"), resto[0], resto[1], resto[2]}},
         {"another system", {C(hoje), C("OutroSistema"), resto[0], resto[1], resto[2]}},
         {"words in clear", {hoje, "Orvek_Update13", "3.0.0.1", "OrvekSistemasUpdateService", "x"}},
+        {"an empty service name", {C(hoje), C("Orvek_Update13"), resto[0], "", resto[2]}},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -144,6 +148,22 @@ TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)
     EXPECT_EQ(Rodar({C(hoje), C("Orvek_Update13"), resto[0], resto[1], resto[2], "sexta"}), 0);
     EXPECT_EQ(api.requestsTo("/up/LoginService/Login").size(), 1u);
     EXPECT_EQ(orvek::testing::readFile(ini), kLegado);
+}
+
+TEST_F(OrvekUpdateExeTest, AFailedNamedServiceUpdateIsLoggedAndEndsWithExitCode1)
+{
+    auto C = [](const std::string& t) { return TOrvekUtil::Criptografia("C", t); };
+    const std::vector<std::string> palavras = {C(orvek::platform::dateToStr(orvek::platform::nowDateTime())),
+                                               C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService"),
+                                               C("OrvekUpdateService.exe")};
+    api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
+                                                                                    {"Versao", "3.0.0.2"},
+                                                                                    {"nomeExe", "Falta.zip"},
+                                                                                    {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}}))});
+    EXPECT_EQ(Rodar(palavras), 1);
+    EXPECT_NE(Logs().find("404"), std::string::npos) << Logs();
+    EXPECT_NE(Logs().find("[BaixarArquivo][Erro]"), std::string::npos) << Logs();
+    EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "temp_api")));
 }
 
 TEST_F(OrvekUpdateExeTest, MaintenanceRunRetiresTheOldServiceMovesTheKeysAndStartsTheServices)
@@ -183,38 +203,112 @@ TEST_F(OrvekUpdateExeTest, SelfUpdateRestartsTheNewUpdaterOnceTheOldOneHasEnded)
 {
     if (!orvek::platform::isConnected())
         GTEST_SKIP() << "the self-update asks nothing without a network interface";
-    // The archive carries this very updater (so that the new one runs) and one file more.
+    // The archive carries this very updater stamped as the listed 3.0.0.2 (so
+    // that the new one runs) and one file more. The double's scenario lists
+    // it and answers the query that carries no log-in and no bearer header.
     const std::string programa = orvek::testing::readFile(updater);
-    Publicar(orvek::testing::zipOfBytes({{"Orvek_Update.exe", programa}, {"marca.txt", "versão nova"}}));
+    const std::string novo = orvek::testing::programaComOutraVersao(programa, "Orvek_Update", "3.0.0.1", "3.0.0.2");
+    orvek::testing::ApiScenario cenario = orvek::testing::ApiScenario::exampleDeploy();
+    cenario.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"},
+                                           {"Versao", "3.0.0.2"},
+                                           {"nomeExe", "Orvek_Update.zip"},
+                                           {"CaminhoFTP", "ftp/kit/"}}});
+    cenario.arquivos["kit/Orvek_Update.zip"] =
+        orvek::testing::zipOfBytes({{"Orvek_Update.exe", novo}, {"marca.txt", "versão nova"}});
+    api.setScenario(cenario);
     EXPECT_EQ(Rodar(), 0);
     // This instance ended right after the swap, before its other steps.
     EXPECT_FALSE(Migrado());
     EXPECT_EQ(orvek::testing::readFile(root.native(std::string(kKit) + "marca.txt")), "versão nova");
     EXPECT_EQ(orvek::testing::readFile(root.native(std::string(kKit) + "Atualiza.bat")),
               "sleep 1\n'" + updater.string() + "' &\nexit\n");
-    // The instance the script starts does the rest of the maintenance run.
+    // The instance the script starts (3.0.0.2) finds nothing newer listed and
+    // does the rest of the maintenance run.
     for (int i = 0; i < 400 && !Migrado(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(Migrado());
     EXPECT_TRUE(SemUpdater());
-    EXPECT_EQ(api.requestsTo("/up/VersaoSistema/Versao").size(), 2u);
-    EXPECT_EQ(orvek::testing::readFile(updater), programa);
+    const auto consultas = api.requestsTo("/up/VersaoSistema/Versao");
+    ASSERT_EQ(consultas.size(), 2u);
+    for (const auto& c : consultas)
+        EXPECT_FALSE(c.header("Authorization"));
+    EXPECT_EQ(api.requestsTo("/ftp/kit/Orvek_Update.zip").size(), 1u);
+    EXPECT_EQ(orvek::testing::readFile(updater), novo);
     EXPECT_EQ(orvek::testing::readFile(root.native(std::string(kKit) + "Orvek_Update.old")), programa);
     EXPECT_TRUE(fs::status(updater).permissions() == fs::status(ORVEK_UPDATE_EXE).permissions());
 }
 
-TEST_F(OrvekUpdateExeTest, AFailedSelfUpdateKeepsTheKitAndTheRunGoesOn)
+TEST_F(OrvekUpdateExeTest, AFailedSelfUpdateKeepsTheKitTheRunGoesOnAndTheExitCodeSaysSo)
 {
     if (!orvek::platform::isConnected())
         GTEST_SKIP() << "the self-update asks nothing without a network interface";
     const std::string programa = orvek::testing::readFile(updater);
-    Publicar("PK\x03\x04 cortado");
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> arquivo;   // nullopt: the download answers 404
+        const char* log;
+    };
+    const Caso casos[] = {
+        {"cut archive", std::string("PK\x03\x04 cortado"), "[AtualizarVersao][Erro]: "},
+        {"download not found", std::nullopt, "[AtualizarVersao][Erro]: não foi possível baixar a atualização"},
+        {"archive entry leaving the kit", orvek::testing::zipOfBytes({{"../fora.txt", "x"}}), "[AtualizarVersao][Erro]: "},
+        // The archive still carries this very updater, 3.0.0.1, not the listed 3.0.0.2.
+        {"the old updater in the archive", orvek::testing::zipOfBytes({{"Orvek_Update.exe", programa}}),
+         "não será baixada de novo"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        root.writeFile(TOrvek_UpdateConfig::kConfigIni, kLegado);
+        fs::remove_all(root.native(std::string(kKit) + "LogOrvek_Update\\"));
+        Publicar(caso.arquivo.value_or(""));
+        if (!caso.arquivo)
+            api.script("/ftp/kit/Orvek_Update.zip", {ScriptedResponse::error(404, "NaoEncontrado", "")});
+        EXPECT_EQ(Rodar(), 1);
+        EXPECT_EQ(orvek::testing::readFile(updater), programa);
+        EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Orvek_Update.old")));
+        EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Atualiza.bat")));
+        EXPECT_TRUE(Migrado());   // the same instance went on with its other steps
+        EXPECT_NE(Logs().find(caso.log), std::string::npos) << Logs();
+    }
+    // The refused version is not fetched again: the next run ends well.
+    const size_t baixados = api.requestsTo("/ftp/kit/Orvek_Update.zip").size();
+    Publicar(orvek::testing::zipOfBytes({{"Orvek_Update.exe", programa}}));
     EXPECT_EQ(Rodar(), 0);
-    EXPECT_EQ(orvek::testing::readFile(updater), programa);
-    EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Orvek_Update.old")));
-    EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "Atualiza.bat")));
-    EXPECT_TRUE(Migrado());   // the same instance went on with its other steps
-    EXPECT_NE(Logs().find("[AtualizarVersao][Erro]: "), std::string::npos) << Logs();
+    EXPECT_EQ(api.requestsTo("/ftp/kit/Orvek_Update.zip").size(), baixados);
+}
+
+TEST_F(OrvekUpdateExeTest, ADisplayThatDoesNotAnswerLeavesTheTextFormAndTheRunGoesOn)
+{
+    // The session the updater was started from has gone: DISPLAY names an X
+    // server nobody runs. The maintenance run still makes its steps.
+    int numero = 5000 + ::getpid() % 900;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(numero)))
+        ++numero;
+    struct TAmbiente {
+        std::vector<std::pair<std::string, std::optional<std::string>>> antes;
+        void Definir(const char* nome, const char* valor)
+        {
+            const char* atual = ::getenv(nome);
+            antes.emplace_back(nome, atual ? std::optional<std::string>(atual) : std::nullopt);
+            if (valor)
+                ::setenv(nome, valor, 1);
+            else
+                ::unsetenv(nome);
+        }
+        ~TAmbiente()
+        {
+            for (auto it = antes.rbegin(); it != antes.rend(); ++it)
+                it->second ? ::setenv(it->first.c_str(), it->second->c_str(), 1) : ::unsetenv(it->first.c_str());
+        }
+    } ambiente;
+    ambiente.Definir("DISPLAY", (":" + std::to_string(numero)).c_str());
+    ambiente.Definir("QT_QPA_PLATFORM", nullptr);
+    ambiente.Definir("WAYLAND_DISPLAY", nullptr);
+    ambiente.Definir("XDG_RUNTIME_DIR", root.root().c_str());
+
+    // The progress form is made before the version query, so every run meets the display.
+    EXPECT_EQ(Rodar(), 0) << Logs();
+    EXPECT_TRUE(Migrado());
 }
 
 } // namespace

@@ -37,7 +37,7 @@ std::string TrocarArquivosAutoatualizacao(const std::vector<TParTroca>& pPares, 
     }
     TTrocaArquivos troca(pDiario);
     for (const auto& par : pPares)
-        troca.Adicionar(par.Novo, par.Destino, fs::path(par.Destino).replace_extension(".old").string());
+        troca.AdicionarDescartavel(par.Novo, par.Destino, fs::path(par.Destino).replace_extension(".old").string());
     const std::string erro = troca.Executar();
     if (!erro.empty() && troca.Falha().Restaurado)
         removerCriadas();

@@ -6,12 +6,13 @@
 #include <vector>
 
 struct TParTroca {
-    std::string Novo;     // the new file (native path; read, not moved)
+    std::string Novo;     // the new file (native path); given up: renamed away on the destination's file system
     std::string Destino;  // where it goes; the file there now is kept as its ".old" backup
 };
 
 // Puts every new file in place through the swap engine's journal pDiario (in
-// the destinations' folder), each replaced file kept under its name with
+// the destinations' folder; the new files should lie beside it, so each is
+// staged by a rename and a kill leaves a journal the engine can recover), each replaced file kept under its name with
 // ".old" for extension (an older backup of that name is discarded; a name
 // taken twice in the run gets "-<n>" before ".old"); missing folders are made.
 // On any failure every step done is undone, so the folder is as before, and

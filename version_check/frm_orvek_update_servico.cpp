@@ -5,27 +5,14 @@
 
 #include "foundation/robo_log.h"
 #include "foundation/versionamento_sistema.h"
+#include "platform/text_trim.h"
 
 std::array<uint32_t, 4> TfrmOrvekUpdateServico::Numeros(const std::string& pVersao)
 {
-    std::array<uint32_t, 4> numeros{};
-    size_t parte = 0;
-    size_t digitos = 0;
-    for (const char c : pVersao) {
-        if (c == '.') {
-            if (digitos == 0 || ++parte == numeros.size())
-                return {};
-            digitos = 0;
-        } else if (c >= '0' && c <= '9' && digitos < 9) {
-            numeros[parte] = numeros[parte] * 10 + static_cast<uint32_t>(c - '0');
-            ++digitos;
-        } else {
-            return {};
-        }
-    }
-    if (parte != numeros.size() - 1 || digitos == 0)
+    // A file version is read as it stands: blanks around it make it no version.
+    if (orvek::platform::trimmedView(pVersao).size() != pVersao.size())
         return {};
-    return numeros;
+    return TVersionamentoSistema::NumerosVersao(pVersao).value_or(std::array<uint32_t, 4>{});
 }
 
 bool TfrmOrvekUpdateServico::VersoesIguais(const std::vector<std::string>& pVersoes)
@@ -49,12 +36,23 @@ std::string TfrmOrvekUpdateServico::NumeroSemPontos(const std::string& pVersao)
     return digitos.empty() ? "0" : digitos;
 }
 
+std::string TfrmOrvekUpdateServico::VersaoComPontos(const std::string& pVersao)
+{
+    const bool versao = orvek::platform::trimmedView(pVersao).size() == pVersao.size() &&
+                        TVersionamentoSistema::NumerosVersao(pVersao).has_value();
+    return versao ? pVersao : "sem versão";
+}
+
 std::string TfrmOrvekUpdateServico::TextoDivergencia(const std::string& pUpdate, const std::string& pConfig,
                                                      const std::string& pService, const std::string& pServico)
 {
+    // The dot-less numbers can be alike for different versions (3.0.1.10 and
+    // 3.0.11.0): the versions as read follow on a line of their own.
     return "Erro na validação de versão:\r\n Update(" + NumeroSemPontos(pUpdate) + ") Config(" +
            NumeroSemPontos(pConfig) + ") Service(" + NumeroSemPontos(pService) + ") Servico(" +
-           NumeroSemPontos(pServico) + ")";
+           NumeroSemPontos(pServico) + ")\r\n Versões: Update " + VersaoComPontos(pUpdate) + ", Config " +
+           VersaoComPontos(pConfig) + ", Service " + VersaoComPontos(pService) + ", Servico " +
+           VersaoComPontos(pServico);
 }
 
 int TfrmOrvekUpdateServico::FormCreate()

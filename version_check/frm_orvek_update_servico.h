@@ -19,7 +19,8 @@ public:
     // OrvekUpdateConfigurador.exe (Config) and OrvekUpdateService.exe (Service,
     // and again as Servico) in the kit folder; when they are not all equal,
     // logs and mails "Erro na validação de versão:" CR LF " Update(n)
-    // Config(n) Service(n) Servico(n)" and returns kVersoesDiferentes. An
+    // Config(n) Service(n) Servico(n)" CR LF and the dotted versions
+    // (TextoDivergencia), and returns kVersoesDiferentes. An
     // exception is logged and mailed as "[OrvekUpdateServico][Erro]: " + its
     // message and gives kErro. Blocks for the log mail; never raises.
     static int FormCreate();
@@ -34,7 +35,13 @@ public:
     // not four dot-separated numbers. Does no IO.
     static std::string NumeroSemPontos(const std::string& pVersao);
 
-    // The log text for the versions Update, Config, Service and Servico.
+    // A version as the log's last line shows it: the text read, or "sem
+    // versão" when it is not four dot-separated numbers. Does no IO.
+    static std::string VersaoComPontos(const std::string& pVersao);
+
+    // The log text for the versions Update, Config, Service and Servico: the
+    // dot-less numbers, then a line " Versões: Update a.b.c.d, Config ...,
+    // Service ..., Servico ..." with each version as read.
     static std::string TextoDivergencia(const std::string& pUpdate, const std::string& pConfig,
                                         const std::string& pService, const std::string& pServico);
 

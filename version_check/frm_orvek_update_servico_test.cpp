@@ -62,7 +62,8 @@ TEST(FrmOrvekUpdateServicoTest, ShowsEachVersionWithoutDots)
         EXPECT_EQ(TfrmOrvekUpdateServico::NumeroSemPontos(versao), texto);
     }
     EXPECT_EQ(TfrmOrvekUpdateServico::TextoDivergencia("3.0.0.1", "", "3.0.0.1", "3.0.0.1"),
-              "Erro na validação de versão:\r\n Update(3001) Config(0) Service(3001) Servico(3001)");
+              "Erro na validação de versão:\r\n Update(3001) Config(0) Service(3001) Servico(3001)\r\n"
+              " Versões: Update 3.0.0.1, Config sem versão, Service 3.0.0.1, Servico 3.0.0.1");
 }
 
 // The real program over a kit folder whose programs carry given versions.
@@ -145,14 +146,19 @@ TEST(OrvekUpdateServicoExeTest, AMismatchIsLoggedWithTheFourNumbers)
         const char* nome;
         std::optional<std::string> update, config, service;
         const char* linha;
+        const char* versoes;   // the line of dotted versions after it
     };
     const Caso casos[] = {
         {"configurator missing", "3.0.0.1", std::nullopt, "3.0.0.1",
-         " Update(3001) Config(0) Service(3001) Servico(3001)"},
+         " Update(3001) Config(0) Service(3001) Servico(3001)",
+         " Versões: Update 3.0.0.1, Config sem versão, Service 3.0.0.1, Servico 3.0.0.1"},
+        // Four equal dot-less numbers: only the dotted versions tell them apart.
         {"same dot-less digits", "3.0.1.10", "3.0.1.10", "3.0.11.0",
-         " Update(30110) Config(30110) Service(30110) Servico(30110)"},
+         " Update(30110) Config(30110) Service(30110) Servico(30110)",
+         " Versões: Update 3.0.1.10, Config 3.0.1.10, Service 3.0.11.0, Servico 3.0.11.0"},
         {"service is a cut file", "3.0.0.1", "3.0.0.1", std::nullopt,
-         " Update(3001) Config(3001) Service(0) Servico(0)"},
+         " Update(3001) Config(3001) Service(0) Servico(0)",
+         " Versões: Update 3.0.0.1, Config 3.0.0.1, Service sem versão, Servico sem versão"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -164,7 +170,8 @@ TEST(OrvekUpdateServicoExeTest, AMismatchIsLoggedWithTheFourNumbers)
         EXPECT_EQ(Rodar(), TfrmOrvekUpdateServico::kVersoesDiferentes);
         const auto logs = Logs(root);
         ASSERT_EQ(logs.size(), 1u);
-        EXPECT_NE(logs[0].find(std::string("\r\nErro na validação de versão:\r\n") + caso.linha + "\r\n"),
+        EXPECT_NE(logs[0].find(std::string("\r\nErro na validação de versão:\r\n") + caso.linha + "\r\n" +
+                               caso.versoes + "\r\n"),
                   std::string::npos)
             << logs[0];
     }

@@ -22,6 +22,7 @@
 #include "configurator/frm_mensagens_usuario.h"
 #include "configurator/frm_reg_log.h"
 #include "configurator/localidade_kit.h"
+#include "configurator/traducao_qt.h"
 #include "configurator/mensagem.h"
 #include "configurator/painel_servico.h"
 #include "configurator/seletor_pasta.h"
@@ -94,6 +95,11 @@ bool FotografarServico(TDMDados& pDM, ISeletorPasta& pSeletor, const fs::path& p
     auto estado = std::make_shared<std::atomic<TStatusServico>>(TStatusServico::mExecutando);
     TDependenciasPainel dep;
     dep.StatusServico = [estado](const std::string&) { return estado->load(); };
+    // A stopped service here is one whose start was refused, with the manager's reason.
+    dep.MotivoFalhaPartida = [](const std::string&) {
+        return std::string("\"/var/lib/orvek/C/ORVEKSISTEMAS/Orvek_Update/Orvek_Deploy.ini\": [ApiAtualizacao] Url "
+                           "não informada");
+    };
     dep.Servico = [](TAcao, const std::string&, const std::string&) { return 0; };
     dep.Esperar = [](int32_t) {};
     dep.VersaoPrograma = kVersao;
@@ -113,20 +119,22 @@ bool FotografarServico(TDMDados& pDM, ISeletorPasta& pSeletor, const fs::path& p
         std::cerr << "the first state read did not end\n";
         return false;
     }
+    // Stopped comes last: its reason makes the window taller, and it stays so.
     const std::pair<TStatusServico, const char*> estados[] = {
         {TStatusServico::mNaoInstalado, "nao_instalado"},
-        {TStatusServico::mParado, "pausado"},
         {TStatusServico::mErroDesconhecido, "com_erro"},
         {TStatusServico::mExecutando, "executando"},
+        {TStatusServico::mParado, "pausado"},
     };
     bool ok = true;
     for (const auto& [status, nome] : estados) {
         estado->store(status);
         painel->MenuServicoPopup();   // the menu's fresh read
         ok &= Salvar(janela, pSaida / (std::string("configurador_servico_") + nome + ".png"));
+        // The main window as a technician mostly sees it: the service running.
+        if (status == TStatusServico::mExecutando)
+            ok &= Salvar(janela, pSaida / "configurador_principal.png");
     }
-    // The main window as a technician mostly sees it: the service running.
-    ok &= Salvar(janela, pSaida / "configurador_principal.png");
     janela.hide();
     return ok;
 }
@@ -232,6 +240,8 @@ int main(int argc, char** argv) {
     setenv("ORVEK_ROOT", raiz.c_str(), 1);
     QApplication app(argc, argv);
     FixarLocalidadeKit();
+    if (const std::string erro = CarregarTraducaoQt(); !erro.empty())
+        std::cerr << erro << "\n";
     bool ok = true;
     {
         const fs::path deploy = *orvek::platform::toNativePath("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/deploy_settings.h"
+#include "platform/kit_locations.h"
 #include "platform/service_control.h"
 #include "platform/service_registry.h"
 
@@ -25,11 +26,16 @@ constexpr const char* kUsage =
     "  start-auto      inicia todo serviço instalado de partida automática que esteja parado\n"
     "  stop-all        para todo serviço em execução ou pausado\n"
     "  --timeout S     espera no máximo S segundos por serviço\n"
-    "Os serviços ficam em $ORVEK_ROOT/services (padrão /var/lib/orvek); só o root os altera.\n";
+    "Os serviços ficam em $ORVEK_ROOT/services (padrão ";
+
+void printUsage(std::ostream& out)
+{
+    out << kUsage << configuredOrvekRoot().string() << "); só o root os altera.\n";
+}
 
 int usage()
 {
-    std::cerr << kUsage;
+    printUsage(std::cerr);
     return 2;
 }
 
@@ -57,7 +63,15 @@ int bulk(const std::vector<ServiceOutcome>& outcomes, const char* done)
 int query(const std::string& name)
 {
     const ServiceState code = ServiceRegistry::queryState(name);
-    std::cout << "SERVIÇO: " << name << "\n" << "ESTADO: " << code << "\n";
+    std::cout << "SERVIÇO: " << name << "\n" << "ESTADO: " << code;
+    // Why a stopped service is stopped, when its last start failed.
+    if (code == ServiceState::kStopped)
+        if (std::string why = ServiceRegistry::startError(name); !why.empty()) {
+            for (size_t at = why.find('\n'); at != std::string::npos; at = why.find('\n', at))
+                why.replace(at, 1, "; ");
+            std::cout << " (a última partida falhou: " << why << ")";
+        }
+    std::cout << "\n";
     if (code == ServiceState::kQueryFailed || code == ServiceState::kNotInstalled ||
         code == ServiceState::kManagerUnavailable) {
         if (auto st = ServiceRegistry::status(name); !st)
@@ -86,7 +100,7 @@ int main(int argc, char** argv)
         return timeoutSeconds > 0 ? std::chrono::milliseconds(timeoutSeconds * 1000) : fallback;
     };
     if (argc - i == 1 && (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h")) {
-        std::cout << kUsage;
+        printUsage(std::cout);
         return 0;
     }
     if (argc - i == 1 && std::string_view(argv[i]) == "start-auto") {
@@ -107,8 +121,14 @@ int main(int argc, char** argv)
     if (verb == "query")
         return query(name);
 
+    // A service that is not there is said first, before "being started".
+    if (verb == "start" || verb == "stop" || verb == "pause" || verb == "continue")
+        if (auto entry = ServiceRegistry::entry(name); !entry) {
+            std::cerr << "Erro: " << entry.status().message() << "\n";
+            return 2;
+        }
     Status s;
-    std::string doing, done;
+    std::string done;
     if (verb == "start") {
         std::cout << "O serviço " << name << " está sendo iniciado." << std::endl;
         s = startService(name, wait(kStartWait));

@@ -1,5 +1,5 @@
 // TUnidadeFederativa: see unidade_federativa.h.
-#include "fiscal_mail_service/unidade_federativa.h"
+#include "foundation/unidade_federativa.h"
 
 #include <array>
 #include <string_view>

@@ -1,13 +1,13 @@
 // Tests of the state registration check and the state-code table: for each of
 // the 27 states, registrations built by its published rule (some worked out
 // below) pass, and the same numbers with a check digit altered fail.
-#include "fiscal_mail_service/inscricao_estadual.h"
+#include "foundation/inscricao_estadual.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "fiscal_mail_service/unidade_federativa.h"
+#include "foundation/unidade_federativa.h"
 
 namespace {
 
@@ -42,6 +42,8 @@ struct Caso {
 // RR 240066281: weights 1..8: 2+8+0+0+30+36+14+64 = 154; 154 mod 9 = 1.
 // RN 200400401: 2*9 + 4*6 + 4*3 = 54; 540 mod 11 = 1.
 // RO 00000000625213: 6*6 + 2*5 + 5*4 + 2*3 + 1*2 = 74; 74 mod 11 = 8 -> 3.
+// RO 101625213 (the 9-digit form before 2000): municipality 101 stays out,
+//   62521 with 6..2 gives the same 74 -> 3.
 // TO 29010227836: the kind "01" stays out: 29022783 with 9..2: 170; 170 mod
 //   11 = 5 -> 6.
 const Caso kValidas[] = {
@@ -73,6 +75,7 @@ const Caso kValidas[] = {
     {"RN", "20.0.040.040-0", {9}},
     {"RS", "224/3658792", {9}},
     {"RO", "0000000062521-3", {13}},
+    {"RO", "101.62521-3", {8}},
     {"RR", "24006628-1", {8}},
     {"SC", "251.040.852", {8}},
     {"SP", "110.042.490.114", {8, 11}},
@@ -142,6 +145,7 @@ TEST(InscricaoEstadualTest, PrefixesAndHostileInput)
         {"Sao Paulo of 11 digits", "11004249011", "SP"},
         {"Rio de Janeiro of 9 digits", "999999930", "RJ"},
         {"Tocantins kind 04", "29040227836", "TO"},
+        {"Rondonia of 10 digits", "1016252130", "RO"},
         {"empty", "", "SP"},
         {"only punctuation", "..-/", "SP"},
         {"exempt", "ISENTO", "SP"},

@@ -1,6 +1,6 @@
 // State registration rules of the North-east region: AL, BA, CE, MA, PB, PE,
 // PI, RN, SE.
-#include "fiscal_mail_service/inscricao_estadual_regras.h"
+#include "foundation/inscricao_estadual_regras.h"
 
 namespace TInscricaoEstadualRegras {
 

@@ -1,10 +1,10 @@
 // TInscricaoEstadual: see inscricao_estadual.h. The rules of the states are in
 // inscricao_estadual_norte.cpp, _nordeste.cpp and _centro_sul.cpp.
-#include "fiscal_mail_service/inscricao_estadual.h"
+#include "foundation/inscricao_estadual.h"
 
 #include <array>
 
-#include "fiscal_mail_service/inscricao_estadual_regras.h"
+#include "foundation/inscricao_estadual_regras.h"
 
 namespace TInscricaoEstadualRegras {
 

@@ -1,5 +1,5 @@
 // State registration rules of the North region: AC, AM, AP, PA, RO, RR, TO.
-#include "fiscal_mail_service/inscricao_estadual_regras.h"
+#include "foundation/inscricao_estadual_regras.h"
 
 #include <string>
 
@@ -43,9 +43,13 @@ bool ValidaAP(std::string_view d)
 // 9 digits starting "15".
 bool ValidaPA(std::string_view d) { return d.substr(0, 2) == "15" && NoveDigitos(d); }
 
-// 14 digits.
+// 14 digits, or the 9 of registrations issued before 2000: a 3-digit
+// municipality, which stays out of the sum, 5 digits of the company and the
+// check digit over those 5 with weights 6 to 2.
 bool ValidaRO(std::string_view d)
 {
+    if (d.size() == 9)
+        return Confere(d, 8, DvModulo11Menos10(Soma(d.substr(3), {6, 5, 4, 3, 2})));
     return d.size() == 14 && Confere(d, 13, DvModulo11Menos10(Soma(d, {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2})));
 }
 

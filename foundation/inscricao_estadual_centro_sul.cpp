@@ -1,6 +1,6 @@
 // State registration rules of the Centre-west, South-east and South regions:
 // DF, GO, MS, MT, ES, MG, RJ, SP, PR, RS, SC.
-#include "fiscal_mail_service/inscricao_estadual_regras.h"
+#include "foundation/inscricao_estadual_regras.h"
 
 #include <string>
 
