@@ -269,6 +269,19 @@ private:
     std::unordered_multimap<std::size_t, std::size_t> m_at;
 };
 
+// The end of a plan's walk: its failure, or entries sharing their data;
+// otherwise the plan, trimmed.
+Result<ZipPlan> finished(const Status& walked, Extents& extents, ZipPlan plan)
+{
+    if (!walked.ok())
+        return walked;
+    if (Status shared = extents.check(); !shared.ok())
+        return shared;
+    plan.targets.shrink_to_fit();
+    plan.files.shrink_to_fit();
+    return plan;
+}
+
 Status refuseEntry(const std::string& entry, const std::string& target, const std::string& why)
 {
     return Status::error("entrada \"" + entry + "\" recusada: " + why + " (\"" + target + "\")");
@@ -335,12 +348,7 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
         planned.put(file, target, same);
         return {};
     });
-    if (!walked.ok())
-        return walked;
-    if (Status shared = extents.check(); !shared.ok())
-        return shared;
-    plan.targets.shrink_to_fit();
-    return plan;
+    return finished(walked, extents, std::move(plan));
 }
 
 Result<ZipPlan> planTopLevelFiles(ZipDirectory& archive)
@@ -361,13 +369,7 @@ Result<ZipPlan> planTopLevelFiles(ZipDirectory& archive)
         planned.put(plannedFile(entry, umaskBits), name, planned.find(name)); // the later entry wins, under the first spelling
         return {};
     });
-    if (!walked.ok())
-        return walked;
-    if (Status shared = extents.check(); !shared.ok())
-        return shared;
-    plan.targets.shrink_to_fit();
-    plan.files.shrink_to_fit();
-    return plan;
+    return finished(walked, extents, std::move(plan));
 }
 
 } // namespace orvek::platform
