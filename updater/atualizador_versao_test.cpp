@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -102,6 +103,27 @@ protected:
                                                             {"nomeExe", "Orvek_Update.zip"},
                                                             {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}}))});
         api.serveFile("kit/Orvek_Update.zip", pArquivo);
+    }
+    // The updater's listed version is 3.0.0.2, in the archive novo, answered
+    // by the double's scenario: every run (a killed one, the next ones) gets
+    // the same answer until the updater is 3.0.0.2.
+    void ListarNoCenario()
+    {
+        orvek::testing::ApiScenario cenario = orvek::testing::ApiScenario::exampleDeploy();
+        cenario.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"},
+                                               {"Versao", "3.0.0.2"},
+                                               {"nomeExe", "Orvek_Update.zip"},
+                                               {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}});
+        cenario.arquivos["kit/Orvek_Update.zip"] = novo;
+        api.setScenario(cenario);
+    }
+    // The stand-in update service in the kit folder, installed and running.
+    std::unique_ptr<orvek::testing::ScopedStandInService> ServicoRodando()
+    {
+        auto servico = std::make_unique<orvek::testing::ScopedStandInService>(kit / "OrvekUpdateService.exe");
+        EXPECT_TRUE(servico->install());
+        EXPECT_TRUE(servico->start());
+        return servico;
     }
     // One self-update; falhou tells whether it reported a failure.
     bool Atualizar(const std::string& pServico = "")
@@ -380,15 +402,7 @@ TEST(AtualizadorVersaoMorto, DISABLED_Filho)
 
 TEST_F(AtualizadorVersaoTest, KilledAtAnyStepTheNextRunLeavesTheKitAllOldOrAllNewWithItsBackups)
 {
-    // Listed by the double's scenario, so every run (the killed one, the next
-    // ones) gets the same answer until the updater is 3.0.0.2.
-    orvek::testing::ApiScenario cenario = orvek::testing::ApiScenario::exampleDeploy();
-    cenario.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"},
-                                           {"Versao", "3.0.0.2"},
-                                           {"nomeExe", "Orvek_Update.zip"},
-                                           {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}});
-    cenario.arquivos["kit/Orvek_Update.zip"] = novo;
-    api.setScenario(cenario);
+    ListarNoCenario();
     auto semScript = [](std::map<std::string, std::string> pKit) {
         pKit.erase("Atualiza.bat");
         return pKit;
@@ -458,15 +472,8 @@ TEST_F(AtualizadorVersaoTest, KilledBetweenTheServiceStopAndItsRestartTheNextRun
     if (!orvek::platform::ServiceRegistry::isPrivileged())
         GTEST_SKIP() << "starting services needs root";
     const orvek::testing::ScopedTemposServico tempos;
-    orvek::testing::ScopedStandInService servico(kit / "OrvekUpdateService.exe");
-    ASSERT_TRUE(servico.install());
-    orvek::testing::ApiScenario cenario = orvek::testing::ApiScenario::exampleDeploy();
-    cenario.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"},
-                                           {"Versao", "3.0.0.2"},
-                                           {"nomeExe", "Orvek_Update.zip"},
-                                           {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}});
-    cenario.arquivos["kit/Orvek_Update.zip"] = novo;
-    api.setScenario(cenario);
+    const auto servico = ServicoRodando();
+    ListarNoCenario();
     const auto inicial = Kit();
     auto rodando = [] {
         return orvek::platform::ServiceRegistry::queryState("OrvekSistemasUpdateService") ==
@@ -486,7 +493,7 @@ TEST_F(AtualizadorVersaoTest, KilledBetweenTheServiceStopAndItsRestartTheNextRun
                 root.writeFile(std::string(kKit) + nome, texto);
             }
         if (!rodando()) {
-            ASSERT_TRUE(servico.start());
+            ASSERT_TRUE(servico->start());
         }
 
         ::setenv("ORVEK_TESTE_SERVICO", "OrvekSistemasUpdateService", 1);
@@ -519,10 +526,8 @@ TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAg
     if (!orvek::platform::ServiceRegistry::isPrivileged())
         GTEST_SKIP() << "starting services needs root";
     const orvek::testing::ScopedTemposServico tempos;
-    orvek::testing::ScopedStandInService servico(kit / "OrvekUpdateService.exe");
-    ASSERT_TRUE(servico.install());
-    ASSERT_TRUE(servico.start());
-    const int pidAntes = servico.pid();
+    const auto servico = ServicoRodando();
+    const int pidAntes = servico->pid();
     const std::string programaServico = orvek::testing::ScopedStandInService::programBytes();
     // The archive carries the service's program too (the same program, so it runs).
     Publicar(zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"OrvekUpdateService.exe", programaServico}}));
@@ -532,7 +537,7 @@ TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAg
     ASSERT_TRUE(Atualizar("OrvekSistemasUpdateService")) << Logs();
     EXPECT_EQ(orvek::platform::ServiceRegistry::queryState("OrvekSistemasUpdateService"),
               orvek::platform::ServiceState::kRunning);
-    EXPECT_NE(servico.pid(), pidAntes);   // stopped and started again
+    EXPECT_NE(servico->pid(), pidAntes);   // stopped and started again
     EXPECT_EQ(readFile(kit / "OrvekUpdateService.old"), programaServico);
     EXPECT_EQ(readFile(kit / "OrvekUpdateService.exe"), programaServico);
     std::string erro;
@@ -546,10 +551,8 @@ TEST_F(AtualizadorVersaoTest, AServiceWhoseStateCannotBeRecordedIsNotStopped)
     if (!orvek::platform::ServiceRegistry::isPrivileged())
         GTEST_SKIP() << "starting services needs root";
     const orvek::testing::ScopedTemposServico tempos;
-    orvek::testing::ScopedStandInService servico(kit / "OrvekUpdateService.exe");
-    ASSERT_TRUE(servico.install());
-    ASSERT_TRUE(servico.start());
-    const int pidAntes = servico.pid();
+    const auto servico = ServicoRodando();
+    const int pidAntes = servico->pid();
     const auto antes = Kit();
     Publicar(novo);
     {
@@ -558,7 +561,7 @@ TEST_F(AtualizadorVersaoTest, AServiceWhoseStateCannotBeRecordedIsNotStopped)
         EXPECT_FALSE(Atualizar("OrvekSistemasUpdateService"));
     }
     EXPECT_TRUE(falhou);
-    EXPECT_EQ(servico.pid(), pidAntes);   // never stopped
+    EXPECT_EQ(servico->pid(), pidAntes);   // never stopped
     auto esperado = antes;
     esperado.erase("Atualiza.bat");
     EXPECT_TRUE(MesmoKit(Kit(), esperado));
