@@ -35,8 +35,8 @@ public:
     // again. Records that service NomeServico ("" for none) runs, when it does,
     // in the kit update's record (TRegistroServicoAtualizacao, beside the
     // journal; nothing is stopped when it cannot be written), stops it (when
-    // it still runs after 20 reads 500 ms apart nothing is swapped), swaps every file of the
-    // archive into the program's folder through the journal kDiario (each
+    // it still runs after 20 reads 500 ms apart nothing is swapped), swaps
+    // every file of the archive into the program's folder through the journal kDiario (each
     // replaced file kept as its name with ".old" for extension; NomeEXEServico,
     // the service program's name without extension, is among them when the
     // archive carries it), restarts the service when this call stopped it
@@ -56,8 +56,8 @@ public:
     // Finishes or undoes the self-update whose journal kDiario a kill left in
     // the folder pPasta, then starts a service the record of pPasta names as
     // running (TAtualizadorAutomatico::RetomarServico: a kill between the
-    // service's stop and its restart), then deletes its unpack folder kPastaConteudo. ""
-    // when nothing was left or all was put right; otherwise the error (the
+    // service's stop and its restart), then deletes its unpack folder
+    // kPastaConteudo. "" when nothing was left or all was put right; otherwise the error (the
     // journal stays for the next call). Never raises.
     static std::string RecuperarTrocaInterrompida(const std::string& pPasta);
 
