@@ -77,11 +77,14 @@ TEST(AtualizacaoKitE2ETest, TheCycleHandsOverAndTheUpdaterReplacesAndRestartsThe
 
     // The updater runs on its own; wait until it has ended (its stop wait alone
     // may last 157 s when another program of the service's name runs on the machine).
+    // This kit's own updater, by its path: an updater another test restarted
+    // may still be ending under that test's root.
+    const std::string updater = (kit / "Orvek_Update.exe").string();
     auto novoKit = [&] { return fs::exists(kit / "Novidade.txt") && fs::exists(kit / "OrvekUpdateService.old"); };
-    for (int i = 0; i < 4000 && !(novoKit() && !TVerificaProcesso::Existe("Orvek_Update.exe")); ++i)
+    for (int i = 0; i < 4000 && !(novoKit() && !TVerificaProcesso::ExistePrograma(updater)); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(novoKit());
-    EXPECT_FALSE(TVerificaProcesso::Existe("Orvek_Update.exe"));
+    EXPECT_FALSE(TVerificaProcesso::ExistePrograma(updater));
     EXPECT_EQ(orvek::testing::readFile(kit / "Novidade.txt"), "kit 3.0.0.2");
     EXPECT_EQ(orvek::testing::readFile(kit / "OrvekUpdateService.old"), programa);
     EXPECT_EQ(ServiceRegistry::queryState("OrvekSistemasUpdateService"), ServiceState::kRunning);
