@@ -5,21 +5,13 @@
 //   orvek_bench_atualizacao paths <root>    prints "programas=<native folder>" and "pacotes=<native folder>"
 //   orvek_bench_atualizacao update <root>   runs one update of the root the script prepared;
 //                                            prints "seconds=<s> setup=<s>" (the update; the API double's start)
-//   orvek_bench_atualizacao floor <unpacked> <programs>
-//                                            the least an update keeping backups does to the file system:
-//                                            for each file, <name> -> <name>.old, then the unpacked file ->
-//                                            <name>; then one syncfs. No journal, no checks, no recovery.
 // The root holds the installed program (PROGRAMS\PDV.exe and the old files) and
 // the package PDV_310.zip in the package folder; the API test double runs in
 // this process on loopback and names that package.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -91,26 +83,9 @@ int Atualizar()
     return 0;
 }
 
-// The floor the update is measured against: two renames a file and one sync.
-int Piso(const fs::path& pDescompactado, const fs::path& pProgramas)
-{
-    for (const auto& entrada : fs::directory_iterator(pDescompactado)) {
-        const fs::path alvo = pProgramas / entrada.path().filename();
-        if (::rename(alvo.c_str(), (alvo.string() + ".old").c_str()) != 0 && errno != ENOENT)
-            throw std::runtime_error("rename " + alvo.string() + ": " + std::strerror(errno));
-        if (::rename(entrada.path().c_str(), alvo.c_str()) != 0)
-            throw std::runtime_error("rename " + entrada.path().string() + ": " + std::strerror(errno));
-    }
-    const int fd = ::open(pProgramas.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0)
-        throw std::runtime_error("syncfs " + pProgramas.string() + ": " + std::strerror(errno));
-    ::close(fd);
-    return 0;
-}
-
 int usage()
 {
-    std::cerr << "usage: orvek_bench_atualizacao paths ROOT | update ROOT | floor UNPACKED PROGRAMS\n";
+    std::cerr << "usage: orvek_bench_atualizacao paths ROOT | update ROOT\n";
     return 2;
 }
 
@@ -119,14 +94,6 @@ int usage()
 int main(int argc, char** argv)
 {
     const std::string comando = argc > 1 ? argv[1] : "";
-    if (comando == "floor" && argc == 4) {
-        try {
-            return Piso(argv[2], argv[3]);
-        } catch (const std::exception& e) {
-            std::cerr << "orvek_bench_atualizacao: " << e.what() << "\n";
-            return 1;
-        }
-    }
     if (argc != 3)
         return usage();
     if (setenv("ORVEK_ROOT", argv[2], 1) != 0)

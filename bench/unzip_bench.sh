@@ -2,21 +2,23 @@
 # Unzip benchmark: the kit's DesCompactarAll (orvek_bench_unzip extract) against
 # bsdtar -x (libarchive) and unzip -q -o, on archives made by the zip command
 # line (-6): 20000 small text files in 1000 folders, one 64 MiB and one 1 GiB
-# file of text that deflates about 3:1 and of random bytes. Every round runs the
+# file of text that deflates about 3:1 and of random bytes (deflated: zip -6
+# still deflates what does not shrink), and one 1 GiB file of random bytes
+# truly stored (zip -0, method 0). Every round runs the
 # three tools in a rotated order, each into a fresh folder on the same disk
 # (sync between runs, not timed). Prints, per archive and tool, the median and
 # the spread (min-max) of wall time, CPU time (user+system) and peak RSS (GNU
 # time), the ratios kit/bsdtar, and the load average. The first outputs are
 # compared with diff -r.
 #   bench/unzip_bench.sh   (BUILD_DIR=build-bench ROUNDS=7 SIZE_MIB=1024 FILES=20000 KIT=<binary>
-#                           ARCHIVES="many text64 rand64 text rand")
+#                           ARCHIVES="many text64 rand64 text rand stored")
 set -eu
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build-bench}"
 ROUNDS="${ROUNDS:-7}"
 SIZE_MIB="${SIZE_MIB:-1024}"
 FILES="${FILES:-20000}"
-ARCHIVES="${ARCHIVES:-many text64 rand64 text rand}"
+ARCHIVES="${ARCHIVES:-many text64 rand64 text rand stored}"
 
 for tool in zip unzip bsdtar /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "unzip_bench: $tool is not installed" >&2; exit 1; }
@@ -40,9 +42,10 @@ for name in $ARCHIVES; do
     text64) "$KIT" gen-text "$work/src/$name/texto.dat" $((64 * 1024 * 1024)) ;;
     rand64) head -c $((64 * 1024 * 1024)) /dev/urandom > "$work/src/$name/aleatorio.dat" ;;
     text) "$KIT" gen-text "$work/src/$name/texto.dat" $((SIZE_MIB * 1024 * 1024)) ;;
-    rand) head -c $((SIZE_MIB * 1024 * 1024)) /dev/urandom > "$work/src/$name/aleatorio.dat" ;;
+    rand|stored) head -c $((SIZE_MIB * 1024 * 1024)) /dev/urandom > "$work/src/$name/aleatorio.dat" ;;
   esac
-  (cd "$work/src/$name" && zip -q -r "$work/$name.zip" .)
+  level=-6; [ "$name" = stored ] && level=-0
+  (cd "$work/src/$name" && zip -q "$level" -r "$work/$name.zip" .)
   rm -rf "$work/src/$name"
 done
 

@@ -23,6 +23,7 @@
 #include "configurator/mensagem.h"
 #include "configurator/texto_qt.h"
 #include "foundation/orvek_update_util.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "foundation/versionamento_sistema.h"
 #include "platform/date_time.h"
 #include "platform/process_launcher.h"
@@ -450,10 +451,27 @@ void TPainelServico::ConcluirBuscaAtualizacao(const TRespostaVersao& pResposta)
         TMensagem::MsgOrvekAviso(palavras.status().message());
         return;
     }
-    if (FSituacaoServico == TStatusServico::mExecutando && FDep.PodeControlarServicos())
+    // The service is stopped only once the updater can read that it was
+    // running: it starts it again after the update, whatever fails.
+    std::string erroRegistro;
+    const std::optional<TRegistroServicoAtualizacao> anterior = TRegistroServicoAtualizacao::Ler(kPastaKit, erroRegistro);
+    const bool parar = FSituacaoServico == TStatusServico::mExecutando && FDep.PodeControlarServicos();
+    if (parar) {
+        TRegistroServicoAtualizacao registro = anterior.value_or(TRegistroServicoAtualizacao{});
+        registro.Servico = kNomeServico;
+        registro.Executando = true;
+        if (const std::string erro = registro.Gravar(kPastaKit); !erro.empty()) {
+            TMensagem::MsgOrvekAviso("Não foi possível registrar o estado do serviço em " + std::string(kPastaKit) + ": " + erro);
+            return;
+        }
         FDep.Servico(TAcao::mParar, kNomeServico, FCaminhoServicoEXE);
+    }
     const std::string erro = FDep.IniciarPrograma(kUpdaterExe, *palavras, kPastaKit);
     if (!erro.empty()) {
+        if (parar) {
+            FDep.Servico(TAcao::mIniciar, kNomeServico, FCaminhoServicoEXE);
+            (void)(anterior ? anterior->Gravar(kPastaKit) : TRegistroServicoAtualizacao::Apagar(kPastaKit));
+        }
         TMensagem::MsgOrvekAviso("Não foi possível iniciar " + std::string(kUpdaterExe) + ": " + erro);
         return;
     }

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "configurator/frm_configurador_fixture.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "platform/service_registry.h"
 #include "testing/scoped_stand_in_service.h"
 #include "testing/scoped_tempos_servico.h"
@@ -268,6 +269,43 @@ TEST_F(PainelServicoTest, KitUpdateAnsweredYesStopsTheServiceStartsTheUpdaterWit
     for (size_t i = 0; i < claras.size(); ++i)
         EXPECT_EQ(TOrvekUtil::Criptografia("D", iniciado[2 + i]), claras[i]) << i;
     EXPECT_FALSE(janela->isVisible());
+    // The updater reads that the service was running, so it starts it again whatever fails.
+    std::string erro;
+    const auto registro = TRegistroServicoAtualizacao::Ler(TPainelServico::kPastaKit, erro);
+    ASSERT_TRUE(registro) << erro;
+    EXPECT_EQ(registro->Servico, "OrvekSistemasUpdateService");
+    EXPECT_TRUE(registro->Executando);
+}
+
+TEST_F(PainelServicoTest, KitUpdateRecordsTheServiceBeforeTheStopAndStartsItAgainWhenTheUpdaterCannotStart)
+{
+    servico.Estado = TStatusServico::mExecutando;
+    TDependenciasPainel d = servico.Dependencias();
+    d.BuscarVersaoSistema = [](const std::string&, const std::string&, TSemVersao*) {
+        return std::optional<TAtualizacaoSistemas>(TAtualizacaoSistemas{});
+    };
+    const auto registro = raiz.native(std::string(TPainelServico::kPastaKit) + TRegistroServicoAtualizacao::kArquivo);
+    bool registradoAntes = false;
+    auto servicoRoteirizado = d.Servico;
+    d.Servico = [&](TAcao pAcao, const std::string& pNome, const std::string& pExe) {
+        if (pAcao == TAcao::mParar)
+            registradoAntes = std::filesystem::exists(registro);
+        return servicoRoteirizado(pAcao, pNome, pExe);
+    };
+    d.IniciarPrograma = [](const std::string&, const std::vector<std::string>&, const std::string&) {
+        return std::string("não executável");
+    };
+    AbrirPainel(d);
+    raiz.writeFile(TPainelServico::kUpdaterExe, "updater");
+    mensagens.ResponderSim();
+    BuscarAtualizacao();
+    EXPECT_TRUE(registradoAntes);
+    EXPECT_EQ(servico.Feitos(), (std::vector<TAcao>{TAcao::mParar, TAcao::mIniciar}));
+    EXPECT_EQ(servico.Estado, TStatusServico::mExecutando);
+    EXPECT_FALSE(std::filesystem::exists(registro));
+    ASSERT_EQ(mensagens.Caixas.size(), 2u);
+    EXPECT_NE(mensagens.Caixas[1].Mensagem.find("não executável"), std::string::npos) << mensagens.Caixas[1].Mensagem;
+    EXPECT_TRUE(janela->isVisible());
 }
 
 TEST_F(PainelServicoTest, KitUpdateAnswers)

@@ -98,6 +98,8 @@ TAplicUso::TAplicUso(const std::string& PathTrabalho)
 
 void TAplicUso::SetPastaWork(const std::string& pValor)
 {
+    FErroUser.clear();
+    FErroPassword.clear();
     FPastaWorkBase = Pasta(asciiUpper(pValor));
     FPastaWork = FPastaWorkBase;
     FPastaDLL = FPastaWorkBase;
@@ -168,6 +170,15 @@ void TAplicUso::PassosFinais()
     ConsultarAtributos_Arquivo();
 }
 
+std::vector<std::string> TAplicUso::ErrosRestauracao() const
+{
+    std::vector<std::string> erros;
+    for (const std::string* erro : {&FErroUser, &FErroPassword})
+        if (!erro->empty())
+            erros.push_back(*erro);
+    return erros;
+}
+
 void TAplicUso::ConsultarAtributos_Arquivo()
 {
     ConsultarArquivo(FNomeAppWork);
@@ -186,10 +197,25 @@ void TAplicUso::LerBancoDLL()
     FDadosConexao.SetDriverID("SQLite");
 }
 
+std::string TAplicUso::Restaurar(const std::string& pChave, std::string& pErro)
+{
+    const std::string& ini = FDadosConexao.PathSVRINI();
+    auto valor = TOrvekUtil::RestaurarConferido(TOrvekUtil::LerStringIni(ini, "PGSQL", pChave, ""),
+                                                TOrvekUtil::TValorRestaurado::vrTexto, ini, "PGSQL", pChave);
+    if (!valor) {
+        // Another scrambler key: the garbage is never held, and the reason
+        // stays for the connection, which then refuses to connect.
+        pErro = valor.status().message();
+        return {};
+    }
+    pErro.clear();
+    return *valor;
+}
+
 void TAplicUso::LerServidorIni(bool pRetaguarda)
 {
     const std::string& ini = FDadosConexao.PathSVRINI();
-    FDadosConexao.SetPassword(TOrvekUtil::Criptografia("D", TOrvekUtil::LerStringIni(ini, "PGSQL", "Password", "")));
+    FDadosConexao.SetPassword(Restaurar("Password", FErroPassword));
     FDadosConexao.SetVersaoVeltraCompativel(
         TOrvekUtil::OnlyNumber(TOrvekUtil::LerStringIni(ini, "PGSQL", "VersaoVeltraCompativel", "0")));
     if (!pRetaguarda)
@@ -198,7 +224,7 @@ void TAplicUso::LerServidorIni(bool pRetaguarda)
     FDadosConexao.SetHost(TOrvekUtil::LerStringIni(ini, "PGSQL", "Server", ""));
     FDadosConexao.SetPorta(TOrvekUtil::LerIntegerIni(ini, "PGSQL", "Port", 5432));
     FDadosConexao.SetBanco(TOrvekUtil::LerStringIni(ini, "PGSQL", "Database", "veltrapgsql"));
-    FDadosConexao.SetUser(TOrvekUtil::Criptografia("D", TOrvekUtil::LerStringIni(ini, "PGSQL", "User", "")));
+    FDadosConexao.SetUser(Restaurar("User", FErroUser));
     FDadosConexao.SetDriverID(TOrvekUtil::LerStringIni(ini, "PGSQL", "DriverID", "PG"));
 }
 
@@ -215,6 +241,7 @@ void TAplicUso::LerVersaoBD()
         return;
     try {
         FDadosConexao.SetPassword(TOrvekUtil::ConfiguracaoObrigatoria("Seguranca", "SenhaRetaguardaLegada"));
+        FErroPassword.clear(); // SERVIDOR.INI's password is not used
     } catch (const std::exception&) {
         // Without the setting the password read from SERVIDOR.INI stays; the
         // connection reports the refusal.

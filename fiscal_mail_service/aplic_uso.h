@@ -55,6 +55,12 @@ public:
     const TConexaoBanco& DadosConexao() const { return FDadosConexao; }
     // Held for the connection, which fills it.
     std::vector<std::string>& MsgErros() { return FMsgErros; }
+    // Why SERVIDOR.INI's [PGSQL] User or Password (the back-office kind; the
+    // Password alone for the point of sale) did not restore to a legible
+    // text under the scrambler key, one message each naming the file, section
+    // and key (TOrvekUtil::RestaurarConferido); such a value is held as "".
+    // Empty when both restored or were not read. Set by each classification.
+    std::vector<std::string> ErrosRestauracao() const;
 
     // Fills the version, date, size and attributes of the two file records
     // from the files they name. A missing file (or one without version
@@ -68,6 +74,9 @@ private:
     // The readers stop at their first error; what they stored stays.
     void LerBancoDLL();
     void LerServidorIni(bool pRetaguarda);
+    // [PGSQL] pChave of SERVIDOR.INI restored and checked; "" with the reason
+    // in pErro when it does not restore (pErro cleared otherwise).
+    std::string Restaurar(const std::string& pChave, std::string& pErro);
     void LerVersaoBD();
     void LerMertech();
     void LerRetaguardaPDV();
@@ -81,5 +90,7 @@ private:
     TConexaoBanco FDadosConexao;
     std::string FPastaLibRede;
     std::vector<std::string> FMsgErros;
+    std::string FErroUser;
+    std::string FErroPassword;
     std::string FPastaWorkBase;
 };

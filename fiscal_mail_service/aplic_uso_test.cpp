@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fiscal_mail_service/embaralhado_fixo_teste.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -195,6 +196,51 @@ TEST_F(AplicUsoTest, LegacyPasswordOnlyForTheExactRelease)
         TAplicUso aplic("C:\\REZ7\\VELTRA\\PROGRAMS\\");
         EXPECT_EQ(aplic.DadosConexao().Password(), caso.senha);
         EXPECT_EQ(aplic.DadosConexao().versaoRetag(), caso.retag);
+    }
+}
+
+TEST_F(AplicUsoTest, AServerLoginScrambledUnderAnotherKeyIsHeldEmptyWithItsReason)
+{
+    const std::string servidorIni = "[PGSQL]\r\nUser=" + EmbaralhadoFixo("gerente") +
+                                    "\r\nPassword=" + EmbaralhadoFixo("s3nha") + "\r\n";
+    const std::string onde = "\"C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI\": [PGSQL] ";
+    const struct {
+        const char* name;
+        const char* pasta;
+        const char* bdDef; // BD_DEF.DAT of the back-office ("" for none)
+        std::vector<std::string> chaves; // the keys named, in this order
+        const char* user;
+    } casos[] = {
+        {"back-office", "C:\\REZ7\\VELTRA\\PROGRAMS\\", "", {"User", "Password"}, ""},
+        // The legacy release's password replaces SERVIDOR.INI's.
+        {"back-office of the legacy release", "C:\\REZ7\\VELTRA\\PROGRAMS\\",
+         "[GERAL]\r\nVersao_BD=7\r\nVersao_Retaguarda=5.02e\r\n", {"User"}, ""},
+        // The user comes from mertech.ini as stored; only the password is restored.
+        {"point of sale", "C:\\SISTEMAS\\PDVORVEK\\", "", {"Password"}, "caixa"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.name);
+        ScopedOrvekRoot proprio;
+        proprio.writeFile("C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI", servidorIni);
+        if (*caso.bdDef)
+            proprio.writeFile("C:\\REZ7\\VELTRA\\BASE0001\\BD_DEF.DAT", caso.bdDef);
+        proprio.writeFile("C:\\SISTEMAS\\PDVORVEK\\mertech.ini", "[PGSQL]\r\nUser=caixa\r\n");
+        proprio.writeFile("C:\\SISTEMAS\\Data\\PDV.INI", "[GERAL]\r\nRETAGUARDA_PATH=C:\\REZ7\\VELTRA\r\n");
+        EXPECT_TRUE(TAplicUso(caso.pasta).ErrosRestauracao().empty());
+
+        proprio.setAnotherScramblerKey();
+        TAplicUso aplic(caso.pasta);
+        const std::vector<std::string> erros = aplic.ErrosRestauracao();
+        ASSERT_EQ(erros.size(), caso.chaves.size());
+        for (size_t i = 0; i < erros.size(); ++i) {
+            EXPECT_EQ(erros[i].rfind(onde + caso.chaves[i] + " não restaura um texto legível: a chave ", 0), 0u)
+                << erros[i];
+            EXPECT_NE(erros[i].find("não confere"), std::string::npos) << erros[i];
+        }
+        EXPECT_EQ(aplic.DadosConexao().User(), caso.user);
+        EXPECT_NE(aplic.DadosConexao().Password(), "s3nha");
+        if (caso.chaves.back() == "Password")
+            EXPECT_EQ(aplic.DadosConexao().Password(), "");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -102,6 +103,16 @@ DatabaseConnection& TConexao::GetConexao()
         return c;
     AlimentarParametrosConexao(c);
     ConfigurarBibliotecaCliente();
+    // A login that did not restore under the scrambler key is held as "":
+    // connecting with it would only bring the server's refusal, which hides
+    // the cause, so nothing is sent to the server.
+    const std::vector<std::string> naoRestaurados = estado.aplicUso.ErrosRestauracao();
+    if (!naoRestaurados.empty()) {
+        std::string motivo;
+        for (const std::string& erro : naoRestaurados)
+            motivo += (motivo.empty() ? "" : "; ") + erro;
+        throw TErroRestauracao(motivo);
+    }
     std::vector<std::string>& erros = estado.aplicUso.MsgErros();
     try {
         c.connect();
@@ -135,7 +146,9 @@ bool TConexao::ValidarParametrosConexao()
     TAplicUso& aplic = EstadoAtual().aplicUso;
     const TConexaoBanco& dados = aplic.DadosConexao();
     std::vector<std::string>& erros = aplic.MsgErros();
-    erros.clear();
+    // The classification's own reasons come first, so that clearing the last
+    // attempt's lines does not lose why a login is missing.
+    erros = aplic.ErrosRestauracao();
     if (dados.DriverID() == DatabaseConnection::kDriverSqlite) {
         if (dados.Banco().empty())
             erros.emplace_back("Database não localizado.");

@@ -26,7 +26,10 @@ public:
     // checked, the client library looked up and the connect tried: its error,
     // after the check and library lines, is the last line of MsgErros; a
     // success empties MsgErros. Never raises for a failed connect (a later
-    // statement connects again and raises then). Blocks on the engine.
+    // statement connects again and raises then). When the classification's
+    // login did not restore (TAplicUso::ErrosRestauracao) no connect is
+    // tried: raises TErroRestauracao with those reasons, which MsgErros also
+    // holds. Blocks on the engine.
     orvek::platform::DatabaseConnection& GetConexao();
 
     // Disconnects c and rewrites its parameter lines from the connection data,
@@ -59,8 +62,8 @@ private:
     TConexao() = default;
     friend struct EstadoConexao;
 
-    // Empties MsgErros and writes one line per missing item; true when lines
-    // were written.
+    // Sets MsgErros to the classification's restore errors, then writes one
+    // line per missing item; true when lines were written.
     bool ValidarParametrosConexao();
     // Records the client library of the current driver when it is present in
     // the program's folder, else writes the line that says it is not.

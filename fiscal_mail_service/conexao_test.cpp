@@ -7,7 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fiscal_mail_service/embaralhado_fixo_teste.h"
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "foundation/orvek_util_criptografia.h"
+#include "testing/refused_port.h"
 #include "testing/scoped_orvek_root.h"
 #include "testing/scoped_pg_database.h"
 
@@ -165,6 +168,35 @@ TEST_F(ConexaoTest, ChecksOfTheConnectionData)
                 ElementsAre("Server não localizado.", "Database não localizado.", "Password não localizado.",
                             "User não localizado.", "Porta não localizado.",
                             "VersaoVeltraCompativel não localizado ou igual (0) a zero."));
+}
+
+TEST_F(ConexaoTest, ALoginThatDoesNotRestoreIsNeverSentAndItsReasonsOutliveTheChecks)
+{
+    orvek::testing::RefusedPort porta;
+    InstalarBiblioteca("libpq.dll");
+    root.writeFile("C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI",
+                   "[PGSQL]\r\nServer=127.0.0.1\r\nPort=" + std::to_string(porta.port()) +
+                       "\r\nDatabase=loja\r\nUser=" + EmbaralhadoFixo("gerente") +
+                       "\r\nPassword=" + EmbaralhadoFixo("s3nha") + "\r\nVersaoVeltraCompativel=12\r\n");
+    root.setAnotherScramblerKey();
+    TConexao& conexao = TConexao::GetInstance("C:\\REZ7\\VELTRA\\PROGRAMS\\");
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        SCOPED_TRACE(tentativa);
+        try {
+            conexao.GetConexao();
+            FAIL() << "connected with a login restored under another key";
+        } catch (const TErroRestauracao& e) {
+            EXPECT_THAT(e.what(), HasSubstr("[PGSQL] User não restaura um texto legível"));
+            EXPECT_THAT(e.what(), HasSubstr("; \"C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI\": [PGSQL] Password não restaura"));
+        }
+        // The reasons come first, before the lines of the check they explain.
+        const std::vector<std::string> linhas = conexao.GetErros();
+        ASSERT_EQ(linhas.size(), 4u);
+        EXPECT_THAT(linhas[0], HasSubstr("[PGSQL] User não restaura"));
+        EXPECT_THAT(linhas[1], HasSubstr("[PGSQL] Password não restaura"));
+        EXPECT_EQ(linhas[2], "Password não localizado.");
+        EXPECT_EQ(linhas[3], "User não localizado.");
+    }
 }
 
 TEST_F(ConexaoTest, SqlServerAndUnknownDriversGetNoCheckAndAClearConnectError)

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "platform/ini_file.h"
 #include "platform/number_text.h"
@@ -41,13 +42,13 @@ void PadraoSeVazio(std::string& pValor, const char* pArquivo)
         pValor = std::string(kPastaPrint) + pArquivo;
 }
 
-// Restores or scrambles a password; an empty one stays empty. Raises when the
-// scrambler's key is not deployed, with the message that names its setting.
-std::string Embaralhar(const char* pAcao, const std::string& pSenha)
+// Scrambles a password; an empty one stays empty. Raises when the scrambler's
+// key is not deployed, with the message that names its setting.
+std::string Embaralhar(const std::string& pSenha)
 {
     if (pSenha.empty())
         return {};
-    auto resultado = TOrvekUtil::CriptografiaVerificada(pAcao, pSenha);
+    auto resultado = TOrvekUtil::CriptografiaVerificada("C", pSenha);
     if (!resultado)
         throw std::runtime_error("SenhaSMTP: " + resultado.status().message());
     return *resultado;
@@ -187,14 +188,19 @@ bool TDadosBasicos::LerDados()
         conta.EmailEnvio(ini.Texto("EMAIL", "Envio", conta.EmailEnvio()));
         conta.HostSMTP = ini.Texto("EMAIL", "HostSMTP", conta.HostSMTP);
         conta.UserSMTP = ini.Texto("EMAIL", "UserSMTP", conta.UserSMTP);
-        // A password that cannot be restored (no scrambler key) fails the
+        // A password that does not restore to a legible text (no scrambler
+        // key, or another key than the one it was scrambled with) fails the
         // read, but only after the rest of the file: the sending mode and the
-        // database do not depend on it.
-        std::optional<std::string> erroSenha;
-        try {
-            conta.SenhaSMTP = Embaralhar("D", ini.Texto("EMAIL", "SenhaSMTP", ""));
-        } catch (const std::exception& erro) {
-            erroSenha = erro.what();
+        // database do not depend on it. What it restored to is never kept.
+        FErroSenhaSMTP.clear();
+        const std::string senha = ini.Texto("EMAIL", "SenhaSMTP", "");
+        if (auto restaurada = TOrvekUtil::RestaurarConferido(senha, TOrvekUtil::TValorRestaurado::vrTexto,
+                                                             NomeIniFile, "EMAIL", "SenhaSMTP")) {
+            conta.SenhaSMTP = *restaurada;
+        } else {
+            FErroSenhaSMTP = restaurada.status().message();
+            FSenhaSMTPGuardada = senha;
+            FSenhaSMTPModelo = conta.SenhaSMTP;
         }
         conta.Porta = ini.Inteiro("EMAIL", "Porta", conta.Porta);
         conta.SSL = ini.Booleano("EMAIL", "SSL", conta.SSL);
@@ -228,9 +234,11 @@ bool TDadosBasicos::LerDados()
         Impressao65 = TextoInteiro(ini.Texto("DANFE", "Impressao65", Impressao65), 0);
         NomePrint65 = ini.Texto("DANFE", "NomePrint65", NomePrint65);
         ArquivoLogoMarca = ini.Texto("DANFE", "ArquivoLogoMarca", ArquivoLogoMarca);
-        if (erroSenha)
-            throw std::runtime_error(*erroSenha);
+        if (!FErroSenhaSMTP.empty())
+            throw TErroRestauracao(FErroSenhaSMTP);
         return true;
+    } catch (const TErroRestauracao& erro) {
+        throw TErroRestauracao("Não Foi Possível Ler em " + NomeIniFile + " " + erro.what());
     } catch (const std::exception& erro) {
         throw std::runtime_error("Não Foi Possível Ler em " + NomeIniFile + " " + erro.what());
     }
@@ -302,7 +310,11 @@ bool TDadosBasicos::GravarDados()
         ini.Texto("EMAIL", "Envio", conta.EmailEnvio());
         ini.Texto("EMAIL", "HostSMTP", conta.HostSMTP);
         ini.Texto("EMAIL", "UserSMTP", conta.UserSMTP);
-        ini.Texto("EMAIL", "SenhaSMTP", Embaralhar("C", conta.SenhaSMTP));
+        // A password the last read could not restore goes back as the file
+        // held it, unless the model was given another one since: saving the
+        // model must not wipe it.
+        const bool senhaNaoRestaurada = !FErroSenhaSMTP.empty() && conta.SenhaSMTP == FSenhaSMTPModelo;
+        ini.Texto("EMAIL", "SenhaSMTP", senhaNaoRestaurada ? FSenhaSMTPGuardada : Embaralhar(conta.SenhaSMTP));
         ini.Inteiro("EMAIL", "Porta", conta.Porta);
         ini.Booleano("EMAIL", "SSL", conta.SSL);
         ini.Booleano("EMAIL", "TLS", conta.TLS);

@@ -63,18 +63,27 @@ public:
     // setters adding their lines to its Erros. A missing file (or a relative
     // NomeIniFile) reads as all defaults. True; any failure raises
     // std::runtime_error "Não Foi Possível Ler em <NomeIniFile> <reason>",
-    // keeping what was read before it. A SenhaSMTP that cannot be restored
-    // (no scrambler key) raises only after every other key was read, so the
-    // sending mode is known whatever the password does.
+    // keeping what was read before it. A SenhaSMTP that does not restore to a
+    // legible text (no scrambler key, or not the key it was scrambled with)
+    // raises TErroRestauracao (erro_restauracao.h), whose reason names the
+    // file, [EMAIL] SenhaSMTP and the key, only after every other key was
+    // read, so the sending mode is known whatever the password does; the
+    // model's password then stays as it was.
     bool LerDados();
 
     // Corrects the model (empty database and print-model paths take their
     // defaults, layout 0 becomes 1), then writes every section and key; keys
     // already in the file keep their place, the SMTP password is written
-    // scrambled while the model keeps it plain. All keys reach the file in one
-    // rewrite. True; any failure raises std::runtime_error "Não Foi Possível
-    // Gravar em <NomeIniFile> <reason>" and leaves the file as it was.
+    // scrambled while the model keeps it plain. A password the last LerDados
+    // could not restore is written back as the file held it, unless the model
+    // was given another one since. All keys reach the file in one rewrite.
+    // True; any failure raises std::runtime_error "Não Foi Possível Gravar em
+    // <NomeIniFile> <reason>" and leaves the file as it was.
     bool GravarDados();
+
+    // Why the last LerDados could not restore [EMAIL] SenhaSMTP (the message
+    // of TOrvekUtil::RestaurarConferido); "" when it could or had none.
+    const std::string& ErroSenhaSMTP() const { return FErroSenhaSMTP; }
 
     // The sending mode LerDados read into the issuer's sender ([EMAIL]
     // Email_Modo_Envio, whole): mFila only for exactly 0.
@@ -83,4 +92,9 @@ public:
 private:
     int32_t FImpressora65 = 0; // no key of the file
     int32_t FImpressora55 = 0; // no key of the file
+    std::string FErroSenhaSMTP;
+    // With FErroSenhaSMTP: the scrambled text as the file held it, and the
+    // model's password as the read left it.
+    std::string FSenhaSMTPGuardada;
+    std::string FSenhaSMTPModelo;
 };

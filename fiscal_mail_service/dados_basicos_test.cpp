@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "fiscal_mail_service/embaralhado_fixo_teste.h"
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "platform/ini_file.h"
 #include "testing/scoped_orvek_root.h"
@@ -356,6 +358,40 @@ TEST_F(DadosBasicosTest, FailuresNameTheFileAndNeverThePassword)
     EXPECT_EQ(leitura.ModoEnvioEmail(), TModoEnvioEmail::mAguardarResposta);
     EXPECT_EQ(leitura.BancoSQLite, "D:\\Outro\\Transmissoes.db");
     EXPECT_THROW(comSenha.GravarDados(), std::runtime_error);
+}
+
+TEST_F(DadosBasicosTest, ASenhaSmtpScrambledUnderAnotherKeyIsAKeyMismatchAndIsNeverWrittenBack)
+{
+    const std::string guardada = EmbaralhadoFixo("segredo-smtp");
+    Escrever("[EMAIL]\r\nUserSMTP=fiscal\r\nSenhaSMTP=" + guardada + "\r\nEmail_Modo_Envio=0\r\n");
+    root.setAnotherScramblerKey();
+
+    TDadosBasicos d;
+    d.Emitente.EmailEnviar.DadosEmail->SenhaSMTP = "antes";
+    try {
+        d.LerDados();
+        FAIL() << "a password restored under another key was taken";
+    } catch (const TErroRestauracao& e) {
+        EXPECT_THAT(e.what(), HasSubstr(std::string("Não Foi Possível Ler em ") + kIni + " "));
+        EXPECT_THAT(e.what(), HasSubstr("[EMAIL] SenhaSMTP não restaura um texto legível"));
+        EXPECT_THAT(e.what(), HasSubstr("[Seguranca] Chave"));
+        EXPECT_THAT(e.what(), HasSubstr("não confere"));
+        EXPECT_THAT(e.what(), Not(HasSubstr(guardada)));
+    }
+    EXPECT_THAT(d.ErroSenhaSMTP(), HasSubstr(std::string("\"") + kIni + "\": [EMAIL] SenhaSMTP"));
+    EXPECT_EQ(d.Emitente.EmailEnviar.DadosEmail->SenhaSMTP, "antes"); // the garbage is not kept
+    EXPECT_EQ(d.ModoEnvioEmail(), TModoEnvioEmail::mFila);
+
+    // Saving the model back keeps the stored password as the file held it;
+    // a password given since is scrambled under the key in force.
+    ASSERT_TRUE(d.GravarDados());
+    EXPECT_EQ(orvek::platform::iniReadString(root.native(kIni), "EMAIL", "SenhaSMTP", ""), guardada);
+    d.Emitente.EmailEnviar.DadosEmail->SenhaSMTP = "nova-senha";
+    ASSERT_TRUE(d.GravarDados());
+    TDadosBasicos relida;
+    ASSERT_TRUE(relida.LerDados());
+    EXPECT_EQ(relida.Emitente.EmailEnviar.DadosEmail->SenhaSMTP, "nova-senha");
+    EXPECT_EQ(relida.ErroSenhaSMTP(), "");
 }
 
 } // namespace

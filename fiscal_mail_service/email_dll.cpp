@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fiscal_mail_service/anexo_fila.h"
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "foundation/orvek_data_set.h"
 #include "foundation/orvek_util_criptografia.h"
 #include "platform/database_query.h"
@@ -160,16 +161,16 @@ void TEmailDLL::enviar(bool pMostrarAguarde, bool pSolicitaConfirmacao)
         conta.NomeEnvio = qry->fieldByName("NomeEnvio").asString();
         FEnvia->EmailResposta = qry->fieldByName("EmailResposta").asString();
         conta.UserSMTP = qry->fieldByName("usuario_smtp").asString();
-        // A missing or broken scrambler key would restore every password as
-        // empty and park every queued e-mail for good: that is an error of
-        // this machine, so the row stays queued.
-        const std::string senha = qry->fieldByName("senha").asString();
-        if (!senha.empty()) {
-            auto restaurada = TOrvekUtil::CriptografiaVerificada("D", senha);
-            if (!restaurada)
-                Falhar(restaurada.status().message());
-            conta.SenhaSMTP = *restaurada;
-        }
+        // A missing or broken scrambler key, or another key than the one the
+        // fiscal library scrambled with, would restore every password as
+        // empty or garbage: that is an error of this machine, so nothing is
+        // sent and the row stays queued.
+        auto restaurada = TOrvekUtil::RestaurarConferido(qry->fieldByName("senha").asString(),
+                                                         TOrvekUtil::TValorRestaurado::vrTexto,
+                                                         FCon->params().valueOr("Database"), "Emails", "senha");
+        if (!restaurada)
+            throw TErroRestauracao(restaurada.status().message());
+        conta.SenhaSMTP = *restaurada;
         // A port beyond 32 bits must not wrap into a valid one.
         const int64_t porta = qry->fieldByName("porta").asLargeInt();
         conta.Porta = porta < std::numeric_limits<int32_t>::min() || porta > std::numeric_limits<int32_t>::max()

@@ -29,9 +29,12 @@ public:
     // message: "GUID não informado"; "GUID:(<guid>) não encontrado no banco de
     // dados"; "Faltam os dados de configuração da conta de envio" (the row is
     // parked as "X"); "GUID:(<guid>) não encontrado no cadastro de Destinos" or
-    // "... de Mensagem"; the sender's error lines; a database error. Those
-    // leave the row as it was, except "X". The flags are carried to the
-    // message (nothing is shown).
+    // "... de Mensagem"; the sender's error lines; a database error. A
+    // password (senha) that does not restore to a legible text under the
+    // scrambler key raises TErroRestauracao (erro_restauracao.h) naming the
+    // database, [Emails] senha and the key, before any connection to the
+    // server. Those leave the row as it was, except "X". The flags are carried
+    // to the message (nothing is shown).
     void enviar(bool pMostrarAguarde, bool pSolicitaConfirmacao);
 
     // Raises "GUID não informado" for a blank GUID; otherwise False.

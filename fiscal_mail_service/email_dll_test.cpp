@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "fiscal_mail_service/embaralhado_fixo_teste.h"
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "fiscal_mail_service/transmissoes_fixture.h"
 #include "testing/fake_mail_transport.h"
 #include "testing/refused_port.h"
@@ -335,6 +337,30 @@ TEST_F(EmailDLLTest, AMissingScramblerKeyKeepsTheRowQueuedInsteadOfParkingIt)
     const std::string erro = enviar("{A1}");
     EXPECT_NE(erro.find("Chave"), std::string::npos) << erro;
     EXPECT_EQ(b.estado("{A1}"), "G/1/0");
+}
+
+TEST_F(EmailDLLTest, APasswordScrambledUnderAnotherKeyIsNeverSentAndTheRowStaysQueued)
+{
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    b.inserir(para(peer));
+    b.sql("UPDATE Emails SET senha = '" + EmbaralhadoFixo("segredo") + "'");
+    b.root.setAnotherScramblerKey();
+    TEmailDLL email([this]() -> DatabaseConnection& { return b.servico; });
+    email.GUID("{A1}");
+    try {
+        email.enviar(false, false);
+        FAIL() << "a password restored under another key was sent";
+    } catch (const TErroRestauracao& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string("\"") + transmissoes_fixture::BancoTransmissoes::kArquivo +
+                                                  "\": [Emails] senha não restaura um texto legível: a chave "
+                                                  "[Seguranca] Chave de ",
+                                              0),
+                  0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("não confere"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(b.estado("{A1}"), "G/1/0");
+    EXPECT_EQ(peer.connections(), 0);
 }
 
 TEST_F(EmailDLLTest, HeaderTextFromTheDatabaseCannotAddHeaders)

@@ -9,6 +9,7 @@
 
 #include "fiscal_mail_service/dados_basicos.h"
 #include "fiscal_mail_service/email_dll.h"
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "fiscal_mail_service/orvek_update_classes.h"
 #include "fiscal_mail_service/validar_sqlite.h"
 #include "foundation/orvek_data_set.h"
@@ -62,12 +63,32 @@ bool TOrvekFiscalFila::ServiceStart()
         {"Seguranca", "ArquivoCA", TFormatoConfiguracao::fcArquivoOpcional},
     };
     FMotivoFalhaPartida.clear();
-    for (const std::string& problema : TOrvekUtil::VerificarImplantacao(kExigidas, {TRoboLog::kPastaLog}))
+    std::vector<std::string> problemas = TOrvekUtil::VerificarImplantacao(kExigidas, {TRoboLog::kPastaLog});
+    // A key of the right form that is not the one the fiscal library
+    // scrambles with shows in its settings file's SMTP password: every queued
+    // password would restore as garbage too. The database is not opened here.
+    if (problemas.empty()) {
+        TDadosBasicos dados;
+        try {
+            dados.LerDados();
+        } catch (const std::exception&) {
+            // Any other failure of the file is the passes' to log.
+        }
+        if (!dados.ErroSenhaSMTP().empty())
+            problemas.push_back(dados.ErroSenhaSMTP());
+    }
+    for (const std::string& problema : problemas)
         FMotivoFalhaPartida += (FMotivoFalhaPartida.empty() ? "" : "; ") + problema;
     if (FMotivoFalhaPartida.empty())
         return true;
     Registrar("[ServiceStart] " + FMotivoFalhaPartida);
     return false;
+}
+
+void TOrvekFiscalFila::RegistrarUmaVez(const std::string& pMsg, const std::string& pCausa)
+{
+    if (FRegistradas.insert(pCausa).second)
+        Registrar(pMsg);
 }
 
 void TOrvekFiscalFila::Timer2Timer()
@@ -87,6 +108,8 @@ TModoEnvioEmail TOrvekFiscalFila::ModoEnvioEmail()
     TDadosBasicos dados;
     try {
         dados.LerDados();
+    } catch (const TErroRestauracao& e) {
+        RegistrarUmaVez("[ModoEnvioEmail] Erro: " + std::string(e.what()), e.what());
     } catch (...) {
         // The mode was read all the same (a password that cannot be restored
         // fails the read last); a read that failed before it leaves mFila.
@@ -122,8 +145,10 @@ void TOrvekFiscalFila::Ck_Email()
         // A rebuild refused to save a column is no failure of the pass, but
         // the database stays below the current version until someone acts.
         for (const std::string& aviso : validar.Processamento())
-            if (FAvisosEsquema.insert(aviso).second)
-                Registrar("Ck_Email.ValidarBancoDLL: " + aviso);
+            RegistrarUmaVez("Ck_Email.ValidarBancoDLL: " + aviso, aviso);
+    } catch (const TErroRestauracao& e) {
+        RegistrarUmaVez("Erro Ck_Email.ValidarBancoDLL: " + std::string(e.what()), e.what());
+        return;
     } catch (...) {
         Registrar("Erro Ck_Email.ValidarBancoDLL: " + Mensagem(std::current_exception()));
         return;
@@ -156,6 +181,11 @@ void TOrvekFiscalFila::Ck_Email()
                 email.GUID(guid);
                 try {
                     email.enviar(false, false);
+                } catch (const TErroRestauracao& e) {
+                    // The key, not the row: the row stays queued, no attempt
+                    // is counted toward giving it up, and the one cause is
+                    // logged once, not for every row at every pass.
+                    RegistrarUmaVez("Erro ao Enviar Email do GUID(" + guid + "): " + e.what(), e.what());
                 } catch (const std::exception& e) {
                     Registrar("Erro ao Enviar Email do GUID(" + guid + "): " + e.what());
                     // Only the one column, so a state the sender stored stays.

@@ -40,9 +40,11 @@ public:
     // The start handler: makes the log folder with its parents, then checks
     // the deployment the passes need (the scrambler key of the queued
     // passwords, the log mail's settings, the CA file when one is named, a
-    // writable log folder). False when something is missing: the service then
-    // does not start and MotivoFalhaPartida says why (also logged). Leaves
-    // the timer alone.
+    // writable log folder) and, when all is in place, that Orvek_DLL.ini's
+    // [EMAIL] SenhaSMTP restores under that key (a key of the right form that
+    // is not the fiscal library's). False when something is missing or does
+    // not match: the service then does not start and MotivoFalhaPartida says
+    // why (also logged). Reads no database; leaves the timer alone.
     bool ServiceStart();
     // Why the last ServiceStart refused, one text a problem joined by "; ";
     // "" after a good start.
@@ -52,25 +54,33 @@ public:
     // One queue pass; failures reach only the log, except what escapes the
     // clean-up (the tick logs that). Blocks on the database and SMTP. A stop
     // request (stop_request.h) ends it between two rows: the row being sent
-    // is finished, the others stay queued and uncounted.
+    // is finished, the others stay queued and uncounted. A queued password
+    // (or connection login) that does not restore under the scrambler key is
+    // logged once while the process runs; its row stays queued and no failed
+    // attempt is counted for it.
     void Ck_Email();
 
     orvek::platform::Timer& Timer2() { return FTimer2; }
 
 private:
     // The fiscal library's sending mode ([EMAIL] Email_Modo_Envio of
-    // Orvek_DLL.ini); mFila when the file cannot be read (logged).
+    // Orvek_DLL.ini); mFila when the file cannot be read (logged). A
+    // SenhaSMTP that does not restore is logged once and leaves the mode the
+    // file's.
     TModoEnvioEmail ModoEnvioEmail();
     // The interval from [Tempo] Email: below 1 counts as 5, above
     // kTempoMaximoMinutos as that. Errors are logged; the interval stays.
     void LerTempoIni();
     void Registrar(const std::string& pMsg) { FLog(pMsg); }
+    // Logs pMsg unless pCausa was logged before while the process runs.
+    void RegistrarUmaVez(const std::string& pMsg, const std::string& pCausa);
 
     orvek::platform::Timer FTimer2;
     TObterConexao FObterConexao;
     TLog FLog;
     std::string FMotivoFalhaPartida;
-    // The schema upkeep's notes (a refused rebuild) already logged: each is
-    // logged once while the process runs, not at every pass.
-    std::set<std::string> FAvisosEsquema;
+    // Causes already logged that every pass would meet again: the schema
+    // upkeep's notes (a refused rebuild) and values that do not restore under
+    // the scrambler key. Each is logged once while the process runs.
+    std::set<std::string> FRegistradas;
 };

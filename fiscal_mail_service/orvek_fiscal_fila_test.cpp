@@ -11,6 +11,8 @@
 #include <stdexcept>
 
 #include "fiscal_mail_service/conexao.h"
+#include "fiscal_mail_service/embaralhado_fixo_teste.h"
+#include "fiscal_mail_service/erro_restauracao.h"
 #include "fiscal_mail_service/transmissoes_fixture.h"
 #include "platform/deploy_settings.h"
 #include "platform/stop_request.h"
@@ -127,6 +129,53 @@ TEST_F(OrvekFiscalFilaTest, ADeploymentThePassesCannotWorkWithIsRefusedAtStart)
     EXPECT_EQ(fila().MotivoFalhaPartida(), "");
 }
 
+TEST_F(OrvekFiscalFilaTest, AnotherScramblerKeyIsSaidAtStartAndNeverSendsOrGivesUpAQueuedMail)
+{
+    SmtpPeer peer(SmtpPeer::Mode::kPlain, m_cert, "envio@orvek.test", "segredo");
+    for (const char* guid : {"1", "2"}) {
+        EmailFila e;
+        e.guid = guid;
+        e.porta = peer.port();
+        b.inserir(e);
+    }
+    b.sql("UPDATE Emails SET senha = '" + EmbaralhadoFixo("segredo") + "'");
+    b.root.writeFile(kIniDll, "[EMAIL]\r\nSenhaSMTP=" + EmbaralhadoFixo("segredo") + "\r\nEmail_Modo_Envio=0\r\n");
+    ASSERT_TRUE(fila().ServiceStart());
+    b.root.setAnotherScramblerKey();
+
+    // At start: the library's own SMTP password shows the key does not match.
+    EXPECT_FALSE(fila().ServiceStart());
+    const std::string motivo = fila().MotivoFalhaPartida();
+    EXPECT_EQ(motivo.rfind(std::string("\"") + kIniDll + "\": [EMAIL] SenhaSMTP não restaura um texto legível", 0),
+              0u)
+        << motivo;
+    EXPECT_NE(motivo.find("não confere"), std::string::npos) << motivo;
+    EXPECT_EQ(logs, (std::vector<std::string>{"[ServiceStart] " + motivo}));
+
+    // Should it run all the same: each cause is logged once, no row is sent
+    // or counted toward giving it up, however many passes come.
+    logs.clear();
+    for (int passe = 0; passe < 3; ++passe)
+        fila().Timer2Timer();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logsCom("[ModoEnvioEmail] Erro: Não Foi Possível Ler em "), 1) << logs[0];
+    EXPECT_EQ(logsCom("Erro ao Enviar Email do GUID(1): \"" + std::string(b.kArquivo) + "\": [Emails] senha"), 1)
+        << logs[1];
+    EXPECT_EQ(b.estado("1"), "G/1/0");
+    EXPECT_EQ(b.estado("2"), "G/1/0");
+    EXPECT_EQ(peer.connections(), 0);
+    EXPECT_FALSE(b.servico.connected());
+}
+
+TEST_F(OrvekFiscalFilaTest, AConnectionLoginThatDoesNotRestoreIsLoggedOnce)
+{
+    const std::string motivo = "\"C:\\REZ7\\VELTRA\\PROGRAMS\\SERVIDOR.INI\": [PGSQL] User não restaura";
+    m_conexao = [&]() -> DatabaseConnection& { throw TErroRestauracao(motivo); };
+    for (int passe = 0; passe < 3; ++passe)
+        fila().Timer2Timer();
+    EXPECT_EQ(logs, (std::vector<std::string>{"Erro Ck_Email.ValidarBancoDLL: " + motivo}));
+}
+
 TEST_F(OrvekFiscalFilaTest, TheIntervalComesFromTheSettingsWithinBounds)
 {
     modo("1");
@@ -170,14 +219,14 @@ TEST_F(OrvekFiscalFilaTest, OnlyQueueModeTouchesTheDatabase)
     EXPECT_TRUE(logs.empty());
     EXPECT_FALSE(b.servico.connected());
 
-    // A password that cannot be restored (no scrambler key) is logged, and
-    // the mode is still the file's: the library sends by itself, so the queue
-    // is left alone; in mode 0 it is worked.
+    // A password that cannot be restored (no scrambler key) is logged once
+    // while the service runs, and the mode is still the file's: the library
+    // sends by itself, so the queue is left alone; in mode 0 it is worked.
     fs::remove(b.arquivo());
     b.root.setDeploy("Seguranca", "Chave", "");
+    logs.clear();
     for (const char* m : {"1", "0"}) {
         SCOPED_TRACE(m);
-        logs.clear();
         b.root.writeFile(kIniDll, std::string("[EMAIL]\r\nSenhaSMTP=0A1B2C\r\nEmail_Modo_Envio=") + m + "\r\n");
         fila().Timer2Timer();
         ASSERT_EQ(logs.size(), 1u);

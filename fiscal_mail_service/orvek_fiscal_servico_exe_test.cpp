@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fiscal_mail_service/embaralhado_fixo_teste.h"
 #include "platform/deploy_settings.h"
 #include "platform/process_launcher.h"
 #include "platform/service_registry.h"
@@ -67,6 +68,16 @@ TEST_F(OrvekFiscalServicoExeTest, InstallStartStopUninstall)
     EXPECT_NE(Sc("start"), 0);
     EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kStopped);
     EXPECT_NE(ServiceRegistry::startError(kServico).find("[Seguranca] Chave"), std::string::npos)
+        << ServiceRegistry::startError(kServico);
+    // So is a key of the right form that is not the fiscal library's.
+    root.setDeploy("Seguranca", "Chave", chave);
+    root.writeFile("C:\\ORVEKSISTEMAS\\ORVEKFISCAL_DLL\\Orvek_DLL.ini",
+                   "[EMAIL]\r\nSenhaSMTP=" + EmbaralhadoFixo("segredo") + "\r\n");
+    root.setAnotherScramblerKey();
+    EXPECT_NE(Sc("start"), 0);
+    EXPECT_EQ(ServiceRegistry::queryState(kServico), ServiceState::kStopped);
+    EXPECT_NE(ServiceRegistry::startError(kServico).find("[EMAIL] SenhaSMTP não restaura um texto legível"),
+              std::string::npos)
         << ServiceRegistry::startError(kServico);
     root.setDeploy("Seguranca", "Chave", chave);
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "foundation/manipular_arquivos_copia.h"
 #include "platform/file_operations.h"
@@ -56,7 +58,9 @@ struct TItem {
     bool BackupExistia = false; // an older file held Backup (it goes to Descarte)
     bool BackupPrivado = false; // Backup is a hidden name, deleted when done
     bool Mover = false;         // Origem may be renamed to Novo (not written down: a rollback only deletes Novo)
+    bool OrigemComum = false;   // Origem is the run's TDiario::Fonte (held once, written out in full)
     unsigned ModoAlvo = 0;      // the mode of Alvo when the run began (AlvoExistia)
+    std::uint32_t TagNovo = 0;  // when Novo is empty, the staged name is NomeOculto(Alvo, TagNovo, "novo")
     std::string Origem, Novo, Alvo, Backup, Descarte;
 };
 
@@ -72,6 +76,7 @@ std::string Pai(const std::string& pCaminho)
 struct TDiario {
     TFase Fase = TFase::Preparo;
     std::vector<TItem> Itens;
+    std::string Fonte; // the source of the items marked OrigemComum
 };
 
 // lstat-style: a dangling link is a name that exists.
@@ -126,25 +131,47 @@ public:
             return exato;
         if (!pasta.Listada) {
             std::error_code ec;
-            for (fs::directory_iterator it(pasta.Caminho, ec), fim; !ec && it != fim; it.increment(ec))
-                pasta.Nomes.emplace(orvek::platform::asciiUpper(it->path().filename().string()),
-                                    it->path().filename().string());
+            for (fs::directory_iterator it(pasta.Caminho, ec), fim; !ec && it != fim; it.increment(ec)) {
+                const std::string achado = it->path().filename().string();
+                pasta.Nomes.push_back({Hash(achado), std::uint32_t(pasta.Texto_nomes.size())});
+                pasta.Texto_nomes.append(achado).push_back('\0');
+            }
+            // Stable: among names of one spelling ignoring case, the first one listed wins.
+            std::stable_sort(pasta.Nomes.begin(), pasta.Nomes.end(),
+                             [](const TNome& a, const TNome& b) { return a.Hash < b.Hash; });
+            pasta.Texto_nomes.shrink_to_fit();
+            pasta.Nomes.shrink_to_fit();
             pasta.Listada = true;
         }
-        const auto achado = pasta.Nomes.find(orvek::platform::asciiUpper(nome));
-        if (achado == pasta.Nomes.end())
+        const std::size_t hash = Hash(nome);
+        const std::string chave = orvek::platform::asciiUpper(nome);
+        const char* achado = nullptr;
+        for (auto it = std::lower_bound(pasta.Nomes.begin(), pasta.Nomes.end(), hash,
+                                        [](const TNome& a, std::size_t h) { return a.Hash < h; });
+             it != pasta.Nomes.end() && it->Hash == hash && achado == nullptr; ++it)
+            if (orvek::platform::asciiUpper(pasta.Texto_nomes.c_str() + it->Inicio) == chave)
+                achado = pasta.Texto_nomes.c_str() + it->Inicio;
+        if (achado == nullptr)
             return exato;
-        std::string outro = pasta.Texto + achado->second;
+        std::string outro = pasta.Texto + achado;
         pEstado = fs::symlink_status(outro, ec);
         return outro;
     }
 
 private:
+    // The folder's names, listed once: each as spelled in one text, found by
+    // the hash of its upper-cased spelling (a few dozen bytes a name).
+    struct TNome {
+        std::size_t Hash;
+        std::uint32_t Inicio; // in Texto_nomes, up to a NUL
+    };
+    static std::size_t Hash(const std::string& pNome) { return std::hash<std::string>{}(orvek::platform::asciiUpper(pNome)); }
     struct TPasta {
         fs::path Caminho;
         std::string Texto; // Caminho + "/"
         bool Listada = false;
-        std::map<std::string, std::string> Nomes; // upper-cased -> as spelled (the first one listed)
+        std::vector<TNome> Nomes; // by Hash
+        std::string Texto_nomes;
     };
     TPasta& Pasta(const std::string& pTexto)
     {
@@ -154,7 +181,7 @@ private:
             std::string texto = caminho.string();
             if (texto.empty() || texto.back() != '/')
                 texto += '/';
-            it = FPastas.emplace(pTexto, TPasta{std::move(caminho), std::move(texto), false, {}}).first;
+            it = FPastas.emplace(pTexto, TPasta{std::move(caminho), std::move(texto), false, {}, {}}).first;
         }
         return it->second;
     }
@@ -175,20 +202,42 @@ bool CaminhoAceito(const fs::path& p)
     return !relativo.empty() && *relativo.begin() != "..";
 }
 
-// A hidden name beside pAlvo that does not exist: ".<name>.<tag>.<tipo>".
-std::string NomeOculto(const std::string& pAlvo, const char* pTipo)
+// The hidden name ".<name>.<tag>.<tipo>" beside pAlvo.
+std::string NomeOculto(const std::string& pAlvo, std::uint32_t pTag, const char* pTipo)
+{
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", unsigned(pTag));
+    const std::size_t barra = pAlvo.find_last_of('/');
+    std::string nome;
+    nome.reserve(pAlvo.size() + 15 + std::strlen(pTipo));
+    nome.append(pAlvo, 0, barra + 1).append(".").append(pAlvo, barra + 1).append(".").append(tag).append(".").append(pTipo);
+    return nome;
+}
+
+// A tag whose hidden name beside pAlvo does not exist.
+std::uint32_t TagLivre(const std::string& pAlvo, const char* pTipo)
 {
     static std::atomic<unsigned> contador{0};
     static const unsigned semente = std::random_device{}();
     for (;;) {
-        const unsigned n = semente ^ (contador.fetch_add(1) * 2654435761u);
-        char tag[16];
-        std::snprintf(tag, sizeof tag, "%08x", n);
-        const std::size_t barra = pAlvo.find_last_of('/');
-        std::string nome = pAlvo.substr(0, barra + 1) + "." + pAlvo.substr(barra + 1) + "." + tag + "." + pTipo;
-        if (!Existe(nome))
-            return nome;
+        const std::uint32_t n = semente ^ (contador.fetch_add(1) * 2654435761u);
+        if (!Existe(NomeOculto(pAlvo, n, pTipo)))
+            return n;
     }
+}
+
+// A hidden name beside pAlvo that does not exist: ".<name>.<tag>.<tipo>".
+std::string NomeOculto(const std::string& pAlvo, const char* pTipo)
+{
+    return NomeOculto(pAlvo, TagLivre(pAlvo, pTipo), pTipo);
+}
+
+// The item's staged name: held in full only when it was not made from the
+// target (a journal read back, a file the caller staged), so a plan of many
+// files holds each target's path once.
+std::string NomeNovo(const TItem& pItem)
+{
+    return pItem.Novo.empty() ? NomeOculto(pItem.Alvo, pItem.TagNovo, "novo") : pItem.Novo;
 }
 
 // "<folder>\a.old" -> "<folder>\a-<n>.old", on the caller's text (either form).
@@ -203,6 +252,34 @@ std::string NomeNumerado(const std::string& pNome, int pN)
 }
 
 std::string Chave(const std::string& p) { return orvek::platform::asciiUpper(p); }
+
+// The names a run takes (targets and backups), found ignoring case. Holds a
+// hash and a pointer to each name (the plan's own text), not a copy: a run of
+// many files keeps each name once.
+class TNomesUsados {
+public:
+    bool Contem(const std::string& pNome) const
+    {
+        const std::string chave = Chave(pNome);
+        auto [de, ate] = FNomes.equal_range(std::hash<std::string>{}(chave));
+        for (auto it = de; it != ate; ++it)
+            if (Chave(*it->second) == chave)
+                return true;
+        return false;
+    }
+    // False when the name was taken already. pNome must outlive this object.
+    bool Inserir(const std::string& pNome)
+    {
+        if (Contem(pNome))
+            return false;
+        FNomes.emplace(std::hash<std::string>{}(Chave(pNome)), &pNome);
+        return true;
+    }
+    void Reservar(std::size_t pQuantos) { FNomes.reserve(pQuantos); }
+
+private:
+    std::unordered_multimap<std::size_t, const std::string*> FNomes;
+};
 
 // --- the journal file ------------------------------------------------------
 
@@ -271,7 +348,8 @@ void TextoDiario(const TDiario& pDiario, F&& pEscrever)
         texto += i.AlvoExistia ? '1' : '0';
         texto += i.BackupExistia ? '1' : '0';
         texto += i.BackupPrivado ? '1' : '0';
-        for (const std::string* p : {&i.Origem, &i.Novo, &i.Alvo, &i.Backup, &i.Descarte}) {
+        const std::string novo = NomeNovo(i);
+        for (const std::string* p : {i.OrigemComum ? &pDiario.Fonte : &i.Origem, &novo, &i.Alvo, &i.Backup, &i.Descarte}) {
             texto += '\t';
             texto += Escapar(*p);
         }
@@ -428,10 +506,10 @@ std::vector<std::string> Desfazer(const TDiario& pDiario)
         const TItem& i = *it;
         try {
             if (pDiario.Fase != TFase::Preparo) {
-                if (!Existe(i.Novo)) { // the new file went onto the target: take it back
+                if (!Existe(NomeNovo(i))) { // the new file went onto the target: take it back
                     if (!Existe(i.Alvo))
                         throw std::runtime_error("nem o arquivo novo nem o alvo existem");
-                    Exigir(fileOperations().moveFile(i.Alvo, i.Novo));
+                    Exigir(fileOperations().moveFile(i.Alvo, NomeNovo(i)));
                 }
                 if (i.AlvoExistia && !Existe(i.Alvo))
                     Exigir(fileOperations().moveFile(i.Backup, i.Alvo));
@@ -445,8 +523,8 @@ std::vector<std::string> Desfazer(const TDiario& pDiario)
     if (!falhas.empty())
         return falhas; // the staged files are still needed to undo the rest later
     for (const TItem& i : pDiario.Itens)
-        if (Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
-            falhas.push_back(i.Novo + " (arquivo preparado não apagado)");
+        if (const std::string novo = NomeNovo(i); Existe(novo) && !fileOperations().removeFile(novo).ok())
+            falhas.push_back(novo + " (arquivo preparado não apagado)");
     return falhas;
 }
 
@@ -466,8 +544,10 @@ std::vector<std::string> Concluir(const TDiario& pDiario, bool pProcurarNovos = 
         }
         if (i.BackupPrivado && Existe(i.Backup) && !fileOperations().removeFile(i.Backup).ok())
             falhas.push_back(i.Backup);
-        if (pProcurarNovos && Existe(i.Novo) && !fileOperations().removeFile(i.Novo).ok())
-            falhas.push_back(i.Novo);
+        if (pProcurarNovos) {
+            if (const std::string novo = NomeNovo(i); Existe(novo) && !fileOperations().removeFile(novo).ok())
+                falhas.push_back(novo);
+        }
     }
     return falhas;
 }
@@ -525,16 +605,16 @@ void Preparar(const TItem& pItem, unsigned pModoOrigem, std::vector<char>& pBuff
 {
     const unsigned modo = pItem.AlvoExistia ? pItem.ModoAlvo : pModoOrigem;
     if (pItem.Mover) {
-        const Status movido = fileOperations().moveFile(pItem.Origem, pItem.Novo);
+        const Status movido = fileOperations().moveFile(pItem.Origem, NomeNovo(pItem));
         if (movido.ok()) {
             if (modo != pModoOrigem)
-                Exigir(fileOperations().setMode(pItem.Novo, modo));
+                Exigir(fileOperations().setMode(NomeNovo(pItem), modo));
             return;
         }
         if (movido.code() != std::errc::cross_device_link)
             Exigir(movido);
     }
-    CopiarPreparado(pItem.Origem, pItem.Novo, modo, pBuffer);
+    CopiarPreparado(pItem.Origem, NomeNovo(pItem), modo, pBuffer);
 }
 
 } // namespace
@@ -552,15 +632,25 @@ void TTrocaArquivos::AdicionarDescartavel(const std::string& pOrigem, const std:
     FEntradas.push_back({pOrigem, pAlvo, pBackup, false, true});
 }
 
+void TTrocaArquivos::AdicionarGerado(const std::string& pFonte, const std::string& pAlvo, const std::string& pBackup)
+{
+    if (FFonte.empty())
+        FFonte = pFonte;
+    FEntradas.push_back({pFonte == FFonte ? std::string() : pFonte, pAlvo, pBackup, false, false, true});
+}
+
 void TTrocaArquivos::AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo,
                                         const std::string& pBackup)
 {
     FEntradas.push_back({pPreparado, pAlvo, pBackup, true, false});
 }
 
-std::string TTrocaArquivos::Executar()
+std::string TTrocaArquivos::Executar() { return Executar(TGerador()); }
+
+std::string TTrocaArquivos::Executar(const TGerador& pGerar)
 {
-    FBackups.assign(FEntradas.size(), "");
+    FQuantos = FEntradas.size();
+    FBackups.assign(FQuantos, "");
     FFalha = {};
     auto passo = [this](TPassoTroca pPasso, std::size_t pItem) {
         FFalha.Passo = pPasso;
@@ -578,8 +668,8 @@ std::string TTrocaArquivos::Executar()
                     (void)fileOperations().removeFile(*p);
         if (plano)
             for (const TItem& i : plano->Itens)
-                if (i.Copiar && Existe(i.Novo))
-                    (void)fileOperations().removeFile(i.Novo);
+                if (const std::string novo = NomeNovo(i); i.Copiar && Existe(novo))
+                    (void)fileOperations().removeFile(novo);
     };
     try {
         passo(TPassoTroca::tpDiario, 0);
@@ -594,9 +684,11 @@ std::string TTrocaArquivos::Executar()
         TResolvedor resolvedor;
         TDiario d;
         d.Itens.reserve(FEntradas.size());
-        std::set<std::string> usados, pastasAlvo;
+        TNomesUsados usados; // points into d.Itens, reserved above: its items never move
+        usados.Reservar(2 * FEntradas.size());
+        std::set<std::string> pastasAlvo;
         modosOrigem.reserve(FEntradas.size());
-        for (const TEntrada& e : FEntradas) {
+        for (TEntrada& e : FEntradas) {
             passo(TPassoTroca::tpParada, d.Itens.size());
             PararSePedido();
             passo(TPassoTroca::tpPlano, d.Itens.size());
@@ -606,7 +698,7 @@ std::string TTrocaArquivos::Executar()
             i.Alvo = resolvedor.Nativo(e.Alvo, alvo);
             if (!CaminhoAceito(i.Alvo))
                 throw std::runtime_error(kPrefixo + "Alvo fora da pasta do kit: " + e.Alvo);
-            if (!usados.insert(Chave(i.Alvo)).second)
+            if (usados.Contem(i.Alvo))
                 throw std::runtime_error(kPrefixo + "Alvo repetido na troca: " + e.Alvo);
             std::error_code ec;
             if (fs::is_directory(alvo))
@@ -625,6 +717,28 @@ std::string TTrocaArquivos::Executar()
             } else if (i.AlvoExistia) {
                 i.ModoAlvo = Modo(alvo);
             }
+            if (e.Gerado) {
+                // The run's one source of generated items is held once.
+                const std::string& fonte = e.Origem.empty() ? FFonte : e.Origem;
+                if (d.Fonte.empty() && fonte == FFonte) {
+                    d.Fonte = Nativo(FFonte).string();
+                    if (!CaminhoAceito(d.Fonte))
+                        throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + FFonte);
+                }
+                if (fonte == FFonte) {
+                    i.OrigemComum = true;
+                } else {
+                    i.Origem = Nativo(fonte).string();
+                    if (!CaminhoAceito(i.Origem))
+                        throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + fonte);
+                }
+                modosOrigem.push_back(0);
+                d.Itens.push_back(std::move(i));
+                (void)usados.Inserir(d.Itens.back().Alvo);
+                e.Origem = std::string(); // consumed: each name is held once
+                e.Alvo = std::string();
+                continue;
+            }
             fs::file_status estado;
             std::string origem = resolvedor.Nativo(e.Origem, estado);
             if (!fs::is_regular_file(estado))
@@ -635,6 +749,7 @@ std::string TTrocaArquivos::Executar()
             i.Mover = i.Copiar && e.Mover;
             (i.Copiar ? i.Origem : i.Novo) = std::move(origem);
             d.Itens.push_back(std::move(i));
+            (void)usados.Inserir(d.Itens.back().Alvo);
         }
         // A source given up by two items is copied by both.
         std::vector<TItem*> movidos;
@@ -647,11 +762,11 @@ std::string TTrocaArquivos::Executar()
                 movidos[k]->Mover = movidos[k - 1]->Mover = false;
         for (std::size_t k = 0; k < d.Itens.size(); ++k) {
             TItem& i = d.Itens[k];
-            const TEntrada& e = FEntradas[k];
+            TEntrada& e = FEntradas[k];
             passo(TPassoTroca::tpPlano, k);
             if (i.Copiar)
-                i.Novo = NomeOculto(i.Alvo, "novo");
-            else if (usados.count(Chave(i.Novo)))
+                i.TagNovo = TagLivre(i.Alvo, "novo");
+            else if (usados.Contem(i.Novo))
                 throw std::runtime_error(kPrefixo + "Arquivo preparado é também um alvo: " + e.Origem);
             if (!i.AlvoExistia)
                 continue;
@@ -663,7 +778,7 @@ std::string TTrocaArquivos::Executar()
             std::string nome = e.Backup;
             fs::file_status estado;
             std::string backup = resolvedor.Nativo(nome, estado);
-            for (int n = 1; usados.count(Chave(backup)); ++n) {
+            for (int n = 1; usados.Contem(backup); ++n) {
                 nome = NomeNumerado(e.Backup, n);
                 backup = resolvedor.Nativo(nome, estado);
             }
@@ -671,21 +786,30 @@ std::string TTrocaArquivos::Executar()
                 throw std::runtime_error(kPrefixo + "Backup fora da pasta do kit: " + e.Backup);
             if (fs::is_directory(estado))
                 throw std::runtime_error(kPrefixo + "O backup é uma pasta: " + nome);
-            usados.insert(Chave(backup));
             i.BackupExistia = fs::exists(estado);
             i.Backup = std::move(backup);
+            (void)usados.Inserir(i.Backup);
             if (i.BackupExistia)
                 i.Descarte = NomeOculto(i.Backup, "descarte");
-            FBackups[k] = nome;
+            if (e.Gerado && nome == e.Backup)
+                FBackups[k] = std::move(e.Backup); // consumed
+            else
+                FBackups[k] = nome;
         }
         plano = std::move(d);
+        // Generated entries are consumed: their texts are in the plan now.
+        if (std::all_of(FEntradas.begin(), FEntradas.end(), [](const TEntrada& e) { return e.Gerado; })) {
+            FQuantos = FEntradas.size();
+            FEntradas = {};
+        }
     } catch (const std::exception& e) {
         apagarPreparados();
-        FBackups.assign(FEntradas.size(), "");
+        FBackups.assign(FQuantos, "");
         return e.what();
     }
 
     // Preparo: from the journal's first write on, a kill is recovered from it.
+    std::vector<std::size_t> gerados; // the items whose files pGerar writes
     try {
         passo(TPassoTroca::tpDiario, 0);
         GravarDiario(diario, *plano);
@@ -694,15 +818,28 @@ std::string TTrocaArquivos::Executar()
             passo(TPassoTroca::tpParada, k);
             PararSePedido();
             passo(TPassoTroca::tpPreparo, k);
-            if (i.Copiar)
+            if (FEntradas.empty() || FEntradas[k].Gerado)
+                gerados.push_back(k);
+            else if (i.Copiar)
                 Preparar(i, modosOrigem[k], buffer);
             else if (i.AlvoExistia)
                 Exigir(fileOperations().setMode(i.Novo, i.ModoAlvo));
         }
+        if (!gerados.empty()) {
+            passo(TPassoTroca::tpPreparo, gerados.front());
+            if (!pGerar)
+                throw std::runtime_error(kPrefixo + "Nada gera os arquivos novos de " + plano->Itens[gerados.front()].Alvo);
+            const std::string erro = pGerar([&](std::size_t n) {
+                const TItem& i = plano->Itens[gerados.at(n)];
+                return TNovoGerado{NomeNovo(i), i.AlvoExistia ? i.ModoAlvo : 0u};
+            });
+            if (!erro.empty())
+                throw std::runtime_error(erro);
+        }
         passo(TPassoTroca::tpDiario, 0);
         std::set<std::string> pastas;
         for (const TItem& i : plano->Itens)
-            pastas.insert(Pai(i.Novo));
+            pastas.insert(Pai(i.Alvo)); // the staged name's folder (a prepared file is staged there too)
         for (const std::string& pasta : pastas)
             Exigir(fileOperations().syncFileSystem(pasta));
         plano->Fase = TFase::Troca;
@@ -711,7 +848,7 @@ std::string TTrocaArquivos::Executar()
         apagarPreparados();
         if (Existe(diario))
             (void)fileOperations().removeFile(diario);
-        FBackups.assign(FEntradas.size(), "");
+        FBackups.assign(FQuantos, "");
         return std::string(e.what()).rfind(kPrefixo, 0) == 0 ? e.what() : kPrefixo + e.what();
     }
 
@@ -729,7 +866,7 @@ std::string TTrocaArquivos::Executar()
             if (i.AlvoExistia)
                 Exigir(fileOperations().moveFile(i.Alvo, i.Backup));
             passo(TPassoTroca::tpTroca, k);
-            Exigir(fileOperations().moveFile(i.Novo, i.Alvo));
+            Exigir(fileOperations().moveFile(NomeNovo(i), i.Alvo));
             pastas.insert(Pai(i.Alvo));
             pastas.insert(Pai(i.Backup));
         }
@@ -742,7 +879,7 @@ std::string TTrocaArquivos::Executar()
     } catch (const std::exception& e) {
         plano->Fase = TFase::Troca;
         const std::vector<std::string> falhas = Desfazer(*plano);
-        FBackups.assign(FEntradas.size(), "");
+        FBackups.assign(FQuantos, "");
         FFalha.Restaurado = falhas.empty();
         if (!falhas.empty())
             return kPrefixo + e.what() + "\r\n" + Lista("Arquivos não restaurados:", falhas);

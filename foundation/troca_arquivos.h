@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,31 @@ public:
     // (written and synced) in pAlvo's file system: it is moved, not copied.
     void AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo, const std::string& pBackup);
 
+    // An item whose new file the caller writes during the run, straight to
+    // its staged name, once the journal names it (see Executar(pGerar)):
+    // nothing is written twice, and a kill while it is written is recovered
+    // as any other staging. pFonte (any file of the kit's folders, e.g. the
+    // archive the file comes from) is recorded as the item's source; one
+    // source for many items is held once. The item's texts are consumed by
+    // the run (one Executar). No IO.
+    void AdicionarGerado(const std::string& pFonte, const std::string& pAlvo, const std::string& pBackup);
+
+    // What Executar(pGerar) tells its caller of the k-th item added by
+    // AdicionarGerado: the native staged name to create (it does not exist)
+    // and the mode to give it (0: no file is replaced; the caller's own).
+    struct TNovoGerado {
+        std::string Caminho;
+        unsigned Modo;
+    };
+    using TNovos = std::function<TNovoGerado(std::size_t k)>;
+    // Writes every generated item's file; "" or the error (the run is then
+    // undone, the files written deleted).
+    using TGerador = std::function<std::string(const TNovos& pNovos)>;
+
+    // As Executar(), calling pGerar once in phase "preparo", after the other
+    // items are staged, to write the generated items' files.
+    std::string Executar(const TGerador& pGerar);
+
     // Runs the swap of every item added. First recovers a journal left at
     // pDiario by an earlier run (Recuperar). Returns "" on success, otherwise
     // the error (naming the file at fault; after a failed undo, also the files
@@ -118,11 +144,14 @@ private:
     struct TEntrada {
         std::string Origem, Alvo, Backup;
         bool Preparado = false;
-        bool Mover = false; // AdicionarDescartavel
+        bool Mover = false;  // AdicionarDescartavel
+        bool Gerado = false; // AdicionarGerado: Origem is the recorded source
     };
 
     std::string FDiario;
+    std::string FFonte; // the source of the generated items (each entry's Origem when another)
     std::vector<TEntrada> FEntradas;
+    std::size_t FQuantos = 0; // items of the run (FEntradas is released once planned when all are generated)
     std::vector<std::string> FBackups;
     TFalhaTroca FFalha;
 };

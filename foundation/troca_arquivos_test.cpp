@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_operations.h"
 #include "platform/stop_request.h"
+#include "platform/win_path.h"
 #include "testing/failing_file_operations.h"
 #include "testing/scoped_orvek_root.h"
 
@@ -134,17 +136,42 @@ protected:
         return itens;
     }
 
-    // pDescartavel: the sources are given up (AdicionarDescartavel).
+    // How the new files come: copied, renamed from sources given up
+    // (AdicionarDescartavel), or written by the caller during the run
+    // (AdicionarGerado, the bytes of each source written through the seam).
+    enum class Como { Copia, Descartavel, Gerado };
+
+    // The generator of Como::Gerado: writes pItens[k]'s source to its staged name.
+    static TTrocaArquivos::TGerador Gerador(const std::vector<TItemTeste>& pItens)
+    {
+        return [&pItens](const TTrocaArquivos::TNovos& pNovos) -> std::string {
+            for (std::size_t k = 0; k < pItens.size(); ++k) {
+                const TTrocaArquivos::TNovoGerado novo = pNovos(k);
+                const std::string bytes = readFile(*orvek::platform::toNativePath(pItens[k].Origem));
+                auto arquivo = orvek::platform::fileOperations().createFile(novo.Caminho, novo.Modo ? novo.Modo : 0644);
+                if (!arquivo)
+                    return arquivo.status().message();
+                if (auto s = arquivo.value()->write(bytes.data(), bytes.size()); !s.ok())
+                    return s.message();
+                if (auto s = arquivo.value()->close(); !s.ok())
+                    return s.message();
+            }
+            return "";
+        };
+    }
+
     static std::string Trocar(const std::vector<TItemTeste>& pItens, std::vector<std::string>* pBackups = nullptr,
-                              bool pDescartavel = false)
+                              Como pComo = Como::Copia)
     {
         TTrocaArquivos troca(kDiario);
         for (const TItemTeste& i : pItens)
-            if (pDescartavel)
+            if (pComo == Como::Descartavel)
                 troca.AdicionarDescartavel(i.Origem, i.Alvo, i.Backup);
+            else if (pComo == Como::Gerado)
+                troca.AdicionarGerado("C:\\PACOTE\\pacote.zip", i.Alvo, i.Backup);
             else
                 troca.Adicionar(i.Origem, i.Alvo, i.Backup);
-        const std::string erro = troca.Executar();
+        const std::string erro = pComo == Como::Gerado ? troca.Executar(Gerador(pItens)) : troca.Executar();
         if (pBackups)
             *pBackups = troca.Backups();
         return erro;
@@ -190,7 +217,7 @@ TEST_F(TrocaArquivosTest, ASourceGivenUpIsRenamedIntoPlaceOnlyWhenAskedAndCopied
             FailingFileOperations ops;
             if (c.OutroSistema)
                 ops.failOn(Op::kMove, "/PACOTE/", EXDEV);
-            ASSERT_EQ(Trocar(itens, nullptr, c.Descartavel), "");
+            ASSERT_EQ(Trocar(itens, nullptr, c.Descartavel ? Como::Descartavel : Como::Copia), "");
             criados = ops.calls(Op::kCreateFile);
         }
         // The same folder either way: each file with the mode of the one it
@@ -340,6 +367,61 @@ TEST_F(TrocaArquivosTest, APreparedFileIsMovedInAndConsumedEitherWay)
     EXPECT_EQ(readFile(App() / "PROG.exe"), "prog antigo");
 }
 
+// A generated file is written once the journal names the run, straight to a
+// hidden name beside its target, with the mode of the file it replaces; the
+// run then swaps it in as a copied one. A generator that fails (a damaged
+// archive, a full disk) undoes the run: the folder as before, its files gone.
+TEST_F(TrocaArquivosTest, AGeneratedFileIsWrittenOnceTheJournalNamesItAndGoesWithAFailedRun)
+{
+    auto itens = MontarPequeno();
+    const Foto antes = Fotografar(App());
+    std::vector<std::string> vistos;
+    TTrocaArquivos troca(kDiario);
+    for (const TItemTeste& i : itens)
+        troca.AdicionarGerado("C:\\PACOTE\\pacote.zip", i.Alvo, i.Backup);
+    const auto gerar = Gerador(itens);
+    std::vector<std::string> backups;
+    ASSERT_EQ(troca.Executar([&](const TTrocaArquivos::TNovos& pNovos) {
+        EXPECT_TRUE(DiarioExiste()) << "the journal names the files before they are written";
+        for (std::size_t k = 0; k < itens.size(); ++k) {
+            const auto novo = pNovos(k);
+            vistos.push_back(fs::path(novo.Caminho).parent_path().filename().string() + " " +
+                             std::to_string(novo.Modo) + " " + (fs::exists(novo.Caminho) ? "existe" : "livre") + " " +
+                             (fs::path(novo.Caminho).filename().string().rfind('.', 0) == 0 ? "oculto" : "visivel"));
+        }
+        return gerar(pNovos);
+    }), "");
+    // prog.exe replaces PROG.exe (0755), PROG.dll 0640, lib.so 0644; novo.txt is new (0: the caller's own).
+    EXPECT_EQ(vistos, (std::vector<std::string>{"APP 493 livre oculto", "APP 416 livre oculto", "APP 420 livre oculto",
+                                                "SUB 0 livre oculto"}));
+    const Foto esperado{{"PROG.exe", "493:prog novo"},    {"PROG.old", "493:prog antigo"},
+                        {"PROG.dll", "416:dll nova"},     {"PROG-1.old", "416:dll antiga"},
+                        {"lib.so", "420:lib nova"},       {"dados.ini", "420:fica"},
+                        {"SUB", "493/"},                  {"SUB/novo.txt", "420:novo"}};
+    EXPECT_EQ(Fotografar(App()), esperado) << Diferenca(Fotografar(App()), esperado);
+    EXPECT_EQ(troca.Backups(), (std::vector<std::string>{"C:\\APP\\prog.old", "C:\\APP\\PROG-1.old", "", ""}));
+    EXPECT_FALSE(DiarioExiste());
+
+    // Failing after two files were written, or at once.
+    for (const std::size_t escritos : {std::size_t(2), std::size_t(0)}) {
+        SCOPED_TRACE(std::to_string(escritos) + " files written before the failure");
+        itens = MontarPequeno();
+        TTrocaArquivos falha(kDiario);
+        for (const TItemTeste& i : itens)
+            falha.AdicionarGerado("C:\\PACOTE\\pacote.zip", i.Alvo, i.Backup);
+        const std::vector<TItemTeste> parte(itens.begin(), itens.begin() + std::ptrdiff_t(escritos));
+        const std::string erro = falha.Executar([&](const TTrocaArquivos::TNovos& pNovos) {
+            EXPECT_EQ(Gerador(parte)(pNovos), "");
+            return std::string("arquivo ZIP danificado: CRC incorreto");
+        });
+        EXPECT_NE(erro.find("arquivo ZIP danificado: CRC incorreto"), std::string::npos) << erro;
+        EXPECT_EQ(falha.Falha().Passo, TPassoTroca::tpPreparo);
+        EXPECT_TRUE(falha.Falha().Restaurado);
+        EXPECT_EQ(Fotografar(App()), antes) << Diferenca(Fotografar(App()), antes);
+        EXPECT_FALSE(DiarioExiste());
+    }
+}
+
 TEST_F(TrocaArquivosTest, AStopIsAnsweredBeforeTheNextFileAndUndoesTheRun)
 {
     // Asked while the files are staged (copied, or renamed from sources given
@@ -371,7 +453,7 @@ TEST_F(TrocaArquivosTest, AStopIsAnsweredBeforeTheNextFileAndUndoesTheRun)
                 if (op == c.Quando && doCaso && ++vistos == 10)
                     orvek::platform::requestStop();
             });
-            erro = Trocar(itens, nullptr, c.Descartavel);
+            erro = Trocar(itens, nullptr, c.Descartavel ? Como::Descartavel : Como::Copia);
         }
         orvek::platform::resetStopRequest();
         EXPECT_NE(erro.find("foi pedido que o serviço pare"), std::string::npos) << erro;
@@ -403,17 +485,18 @@ bool MatarNoPasso(int n, const std::function<void()>& passo)
 TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 {
     const int kArquivos = 120;
-    // Staged by copy, and by rename of sources given up (a rollback then
-    // deletes them: their caller makes its unpack folder anew each run).
-    for (const bool descartavel : {false, true}) {
-    SCOPED_TRACE(descartavel ? "sources given up" : "sources kept");
+    // Staged by copy, by rename of sources given up (a rollback then deletes
+    // them: their caller makes its unpack folder anew each run), and written
+    // by the caller once the journal names them.
+    for (const Como como : {Como::Copia, Como::Descartavel, Como::Gerado}) {
+    SCOPED_TRACE(como == Como::Descartavel ? "sources given up" : como == Como::Gerado ? "generated" : "sources kept");
     auto itens = MontarGrande(kArquivos);
     const Foto antes = Fotografar(App());
     int total = 0;
     {
         FailingFileOperations contagem;
         contagem.beforeEachCall([&](int conta, Op, const fs::path&) { total = conta; });
-        ASSERT_EQ(Trocar(itens, nullptr, descartavel), "");
+        ASSERT_EQ(Trocar(itens, nullptr, como), "");
     }
     const Foto depois = Fotografar(App());
     ASSERT_NE(depois, antes);
@@ -421,11 +504,11 @@ TEST_F(TrocaArquivosTest, AProcessKilledAtAnyPointIsRecoveredToAllOldOrAllNew)
 
     // Every point of the run, sampled: the journal writes, the staging, the renames, the clean-up.
     int mortos = 0, novos = 0;
-    const int passo = std::max(1, total / 25);
+    const int passo = std::max(1, total / 30);
     for (int n = 1; n <= total + 1; n += (n < 6 || n > total - 6) ? 1 : passo) {
         SCOPED_TRACE("killed before operation " + std::to_string(n) + " of " + std::to_string(total));
         itens = MontarGrande(kArquivos);
-        const bool morto = MatarNoPasso(n, [&] { (void)Trocar(itens, nullptr, descartavel); });
+        const bool morto = MatarNoPasso(n, [&] { (void)Trocar(itens, nullptr, como); });
         mortos += morto;
         ASSERT_EQ(TTrocaArquivos::Recuperar(kDiario), "");
         const Foto agora = Fotografar(App());

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -96,46 +95,37 @@ Status createZip(const fs::path& zipFile, const std::vector<fs::path>& files)
     return {};
 }
 
-Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
-{
-    auto opened = ZipDirectory::open(zipFile);
-    if (!opened)
-        return opened.status();
-    ZipDirectory& archive = opened.value();
-    auto plan = planExtraction(archive, destFolder);
-    if (!plan)
-        return plan.status();
+namespace {
 
-    FileOperations& ops = fileOperations();
-    // The sizes the entries declare are all they may unpack to (EntryReader
-    // stops any entry there), so their sum is checked before anything is written.
+// The declared sizes are all the files may unpack to (ZipEntryReader stops
+// any entry there), so their sum is checked before anything is written.
+Status checkSpace(const fs::path& zipFile, const ZipPlan& plan, const fs::path& folder)
+{
     std::uint64_t declared = 0;
-    for (const PlannedFile& file : plan->files)
+    for (const PlannedFile& file : plan.files)
         declared = file.size > UINT64_MAX - declared ? UINT64_MAX : declared + file.size;
-    auto space = ops.availableSpace(destFolder);
+    auto space = fileOperations().availableSpace(folder);
     if (!space)
         return space.status();
     if (declared > *space)
         return Status::error("arquivo ZIP \"" + zipFile.string() + "\" recusado: " + std::to_string(declared) +
                              " bytes a descompactar, " + std::to_string(*space) + " livres em \"" +
-                             destFolder.string() + "\"");
-    for (const std::string& folder : plan->folders)
-        if (Status s = ops.createDirectories(folder); !s.ok())
-            return s;
+                             folder.string() + "\"");
+    return {};
+}
 
-    // One reader inflates the entries in archive order while one writer
-    // thread checks their CRC and writes them: a small file goes to it whole,
-    // since creating, dating and renaming a file costs about as much as
-    // inflating it, a large one a block at a time, so the CRC and the writes
-    // of one block overlap the inflating of the next. More writers shorten the
-    // wall time a little on a fast disk, at the price of more CPU time and
-    // memory; a few small files are written without a thread.
-    constexpr std::uint64_t kThreadFor = 256 << 10;
-    const std::vector<PlannedFile>& files = plan->files;
-    const bool threaded = files.size() >= 64 || std::any_of(files.begin(), files.end(), [&](const PlannedFile& f) {
-                              return f.size >= kThreadFor;
-                          });
-    ZipFileWriter writer(*plan, threaded);
+// Writes every file of the plan. One reader inflates the entries in archive
+// order and computes their CRC; one writer thread writes the small files
+// meanwhile (creating, dating and renaming a file costs about as much as
+// inflating it). A large file is written by the reader itself: handing its
+// blocks to another core costs more than the write calls. More writers
+// shorten the wall time a little on a fast disk, at the price of more CPU
+// time and memory; a few files are written without a thread.
+Status unpack(ZipDirectory& archive, const ZipPlan& plan, ZipFileWriter::StagedName staged)
+{
+    const std::vector<PlannedFile>& files = plan.files;
+    const bool threaded = files.size() >= 64;
+    ZipFileWriter writer(plan, threaded, std::move(staged));
     ZipEntryReader reader(archive);
     for (const PlannedFile& file : files) {
         if (writer.hasFailed())
@@ -157,6 +147,70 @@ Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
     if (!status.ok() && failedFile != nullptr)
         return Status::error(entryMessage(archive, failedFile->recordOffset, status.message()), status.code());
     return status;
+}
+
+} // namespace
+
+Status extractZip(const fs::path& zipFile, const fs::path& destFolder)
+{
+    auto opened = ZipDirectory::open(zipFile);
+    if (!opened)
+        return opened.status();
+    ZipDirectory& archive = opened.value();
+    auto plan = planExtraction(archive, destFolder);
+    if (!plan)
+        return plan.status();
+    if (Status s = checkSpace(zipFile, *plan, destFolder); !s.ok())
+        return s;
+    for (const std::string& folder : plan->folders)
+        if (Status s = fileOperations().createDirectories(folder); !s.ok())
+            return s;
+    return unpack(archive, *plan, {});
+}
+
+struct ZipTopLevelFiles::State {
+    fs::path file;
+    ZipDirectory archive;
+    ZipPlan plan;
+};
+
+ZipTopLevelFiles::ZipTopLevelFiles(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+ZipTopLevelFiles::ZipTopLevelFiles(ZipTopLevelFiles&&) noexcept = default;
+ZipTopLevelFiles& ZipTopLevelFiles::operator=(ZipTopLevelFiles&&) noexcept = default;
+ZipTopLevelFiles::~ZipTopLevelFiles() = default;
+
+Result<ZipTopLevelFiles> ZipTopLevelFiles::open(const fs::path& zipFile)
+{
+    auto opened = ZipDirectory::open(zipFile);
+    if (!opened)
+        return opened.status();
+    auto plan = planTopLevelFiles(opened.value());
+    if (!plan)
+        return plan.status();
+    return ZipTopLevelFiles(std::unique_ptr<State>(new State{zipFile, std::move(opened.value()), std::move(*plan)}));
+}
+
+std::size_t ZipTopLevelFiles::size() const { return m_state->plan.files.size(); }
+
+std::string_view ZipTopLevelFiles::name(std::size_t index) const
+{
+    const PlannedFile& file = m_state->plan.files[index];
+    return std::string_view(m_state->plan.targets).substr(file.targetOffset, file.targetLength);
+}
+
+unsigned ZipTopLevelFiles::mode(std::size_t index) const { return m_state->plan.files[index].mode; }
+
+Status ZipTopLevelFiles::extract(const std::function<Staged(std::size_t index)>& where)
+{
+    const ZipPlan& plan = m_state->plan;
+    if (plan.files.empty())
+        return {};
+    if (Status s = checkSpace(m_state->file, plan, fs::path(where(0).path).parent_path()); !s.ok())
+        return s;
+    return unpack(m_state->archive, plan, [&where](std::size_t index) {
+        Staged staged = where(index);
+        return ZipFileWriter::Staged{std::move(staged.path), staged.mode};
+    });
 }
 
 } // namespace orvek::platform

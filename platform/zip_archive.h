@@ -2,9 +2,15 @@
 // unpacking an archive below a folder safely (with the kit's own reader).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/status.h"
 
 namespace orvek::platform {
@@ -36,5 +42,48 @@ Status createZip(const std::filesystem::path& zipFile, const std::vector<std::fi
 // the file's modification time. Names are matched against existing files
 // ignoring case, as on Windows. File operations go through fileOperations().
 Status extractZip(const std::filesystem::path& zipFile, const std::filesystem::path& destFolder);
+
+// The plain files at an archive's top level (entries in folders, folders and
+// hidden names ".x" left out, as a folder listing leaves them out), unpacked
+// straight to new names the caller picks: for a caller that stages each file
+// beside the one it replaces, so that nothing is written twice or renamed
+// but into place. Entries in folders are checked, never written.
+class ZipTopLevelFiles {
+public:
+    // Opens the archive and checks every entry as extractZip does wherever
+    // it would go (name, link, encryption, method, data shared by two
+    // entries); errors as extractZip's. Two names differing only in case are
+    // one file (the later entry's, under the first spelling). Reads the
+    // archive's directory only; a few dozen bytes an entry.
+    static Result<ZipTopLevelFiles> open(const std::filesystem::path& zipFile);
+
+    ZipTopLevelFiles(ZipTopLevelFiles&&) noexcept;
+    ZipTopLevelFiles& operator=(ZipTopLevelFiles&&) noexcept;
+    ~ZipTopLevelFiles();
+
+    std::size_t size() const;
+    // The bare name of file `index` (UTF-8), valid while this object lives.
+    std::string_view name(std::size_t index) const;
+    // The mode a new file of that entry takes (extractZip's rule).
+    unsigned mode(std::size_t index) const;
+
+    struct Staged {
+        std::string path; // native; must not exist
+        unsigned mode = 0;
+    };
+    // Writes every file, in archive order, to where(index): created there
+    // (never replacing), with the given mode and the entry's time, its CRC
+    // checked. The declared sizes are checked against the free space of the
+    // first file's folder first. A failure (damaged data, full disk, a stop
+    // asked of the service) stops there; the file being written is removed,
+    // the files written before it stay (the caller's to delete). Errors name
+    // the archive's entry as extractZip's do. Blocks.
+    Status extract(const std::function<Staged(std::size_t index)>& where);
+
+private:
+    struct State;
+    explicit ZipTopLevelFiles(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace orvek::platform

@@ -523,3 +523,72 @@ TEST_F(ZipArchiveTest, AStopRequestEndsTheUnpackBetweenTwoFiles)
 }
 
 } // namespace
+
+namespace {
+
+// The top-level files of a package, unpacked straight to names the caller
+// gives: only plain files at the top (folders, their entries and hidden names
+// are left out), two spellings of one name are one file (the later entry's
+// bytes, the first spelling), each written with the mode and time asked,
+// and a bad entry anywhere, or damaged data, refuses or fails the package.
+TEST_F(ZipArchiveTest, TopLevelFilesGoStraightToTheNamesTheCallerGives)
+{
+    const fs::path zip = base / "pacote.zip";
+    buildZip(zip, {{"PDV.exe", "pdv novo", ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | 0755) << 16, 1700000000},
+                   {"sub/", ""},
+                   {"sub/interno.dll", "fica no zip"},
+                   {".oculto", "não"},
+                   {"Lib.DLL", "primeira"},
+                   {"grande.bin", noise(700 << 10, 7)},
+                   {"lib.dll", "segunda"}});
+    auto opened = orvek::platform::ZipTopLevelFiles::open(zip);
+    ASSERT_TRUE(opened.ok()) << opened.status();
+    orvek::platform::ZipTopLevelFiles& files = opened.value();
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < files.size(); ++k)
+        names.push_back(std::string(files.name(k)) + " " + std::to_string(files.mode(k) & 0111 ? 1 : 0));
+    EXPECT_EQ(names, (std::vector<std::string>{"PDV.exe 1", "Lib.DLL 0", "grande.bin 0"}));
+
+    fs::create_directories(dest);
+    const auto staged = [&](std::size_t k) { return dest / ("." + std::string(files.name(k)) + ".novo"); };
+    ASSERT_TRUE(files.extract([&](std::size_t k) {
+                         return orvek::platform::ZipTopLevelFiles::Staged{staged(k).string(), k == 0 ? 0750u : 0600u};
+                     }).ok());
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{".Lib.DLL.novo", ".PDV.exe.novo", ".grande.bin.novo"}));
+    EXPECT_EQ(readFile(staged(1)), "segunda");
+    EXPECT_EQ(readFile(staged(2)), noise(700 << 10, 7));
+    EXPECT_EQ(unsigned(fs::status(staged(0)).permissions()) & 0777u, 0750u);
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(fs::last_write_time(staged(0)))),
+              1700000000);
+    // The names must be new: a second unpack to them fails and leaves them as they are.
+    EXPECT_FALSE(files.extract([&](std::size_t k) {
+                          return orvek::platform::ZipTopLevelFiles::Staged{staged(k).string(), 0644u};
+                      }).ok());
+    EXPECT_EQ(readFile(staged(1)), "segunda");
+
+    // A '..' in a sub-folder refuses the package, though nothing there would be written.
+    buildZip(zip, {{"PDV.exe", "x"}, {"sub/../../fora.exe", "x"}});
+    auto refused = orvek::platform::ZipTopLevelFiles::open(zip);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.status().message().find("sub/../../fora.exe"), std::string::npos) << refused.status();
+
+    // Damaged data: the file being written is removed, the error names the entry.
+    std::vector<Entry> entries{{"a.txt", "primeiro"}, {"b.txt", std::string(5000, 'b')}};
+    buildZip(zip, entries);
+    std::string bytes = readFile(zip);
+    const std::size_t at = bytes.find("PK\x03\x04", 4);
+    bytes[at + 30 + 5 + 20] ^= 0x55; // inside b.txt's deflated data
+    writeFile(zip, bytes);
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    auto damaged = orvek::platform::ZipTopLevelFiles::open(zip);
+    ASSERT_TRUE(damaged.ok()) << damaged.status();
+    const auto status = damaged.value().extract([&](std::size_t k) {
+        return orvek::platform::ZipTopLevelFiles::Staged{(dest / (std::to_string(k) + ".novo")).string(), 0644u};
+    });
+    ASSERT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("entrada \"b.txt\""), std::string::npos) << status;
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"0.novo"}));
+}
+
+} // namespace

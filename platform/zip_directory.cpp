@@ -342,6 +342,9 @@ Status ZipDirectory::readEntry(std::uint64_t at, std::uint64_t end, ZipDirectory
         *value = get64(*zip64, used);
         used += 8;
     }
+    // Checked here too, so that such an entry is refused before anything is written.
+    if (entry.localHeaderOffset > m_directoryOffset || m_directoryOffset - entry.localHeaderOffset < kLocalLength)
+        return damaged("cabeçalho local fora do arquivo");
     auto name = decodeZipEntryName(rawName, (entry.flags & kUtf8Flag) != 0, unicodePath);
     if (!name)
         return damaged("nome UTF-8 inválido na entrada \"" + std::string(rawName) + "\"");

@@ -431,4 +431,72 @@ TEST_F(ZipDirectoryTest, EntriesTheKitCannotUnpackAreRefusedBeforeWriting)
     }
 }
 
+// 23 directory records naming one deflated block of 8 MiB (9 KB of archive
+// that would unpack to 184 MiB), and an entry whose local header lies inside
+// the data of the entry before it: refused before anything is written.
+TEST_F(ZipDirectoryTest, EntriesSharingTheirDataAreRefusedBeforeWriting)
+{
+    const std::string plain(8u << 20, 'z');
+    std::string deflated(compressBound(uLong(plain.size())), '\0');
+    {
+        z_stream z{};
+        ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+        z.avail_in = uInt(plain.size());
+        z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+        z.avail_out = uInt(deflated.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        deflated.resize(z.total_out);
+        deflateEnd(&z);
+    }
+    // The one block, then `copies` directory records all naming it.
+    const auto sharedBlock = [&](int copies) {
+        std::string z = rawZip({{"bloco.txt", deflated, 0, 8}});
+        const std::size_t central = z.find("PK\x01\x02");
+        std::string record = z.substr(central, z.size() - 22 - central);
+        set32(record, 24, std::uint32_t(plain.size())); // the size inflated
+        set32(record, 16, crcOf(plain));
+        std::string out = z.substr(0, central), directory;
+        for (int k = 0; k < copies; ++k)
+            directory += record;
+        out += directory;
+        put32(out, 0x06054b50);
+        put32(out, 0);
+        put16(out, std::uint32_t(copies));
+        put16(out, std::uint32_t(copies));
+        put32(out, std::uint32_t(directory.size()));
+        put32(out, std::uint32_t(central));
+        put16(out, 0);
+        return out;
+    };
+    // Two sound entries, the first's recorded compressed size stretched over the second's header.
+    const auto headerInsideData = [&] {
+        std::string z = rawZip({{"um.txt", "primeiro"}, {"dois.txt", "segundo"}});
+        set32(z, z.find("PK\x01\x02") + 20, 60);
+        return z;
+    };
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* expected;
+    } cases[] = {
+        {"23 records, one block", sharedBlock(23), "entrada \"bloco.txt\" recusada: seus dados se sobrepõem"},
+        {"a local header inside the data before it", headerInsideData(),
+         "entrada \"dois.txt\" recusada: seus dados se sobrepõem aos da entrada \"um.txt\""},
+    };
+    ASSERT_LT(cases[0].bytes.size(), 12000u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(c.bytes);
+        const auto status = orvek::platform::extractZip(zipFile, base / "dest");
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
+        EXPECT_TRUE(fs::is_empty(base / "dest"));
+    }
+    // One record of the block unpacks: the refusal is of the sharing, not of the block.
+    write(sharedBlock(1));
+    ASSERT_TRUE(orvek::platform::extractZip(zipFile, base / "dest").ok());
+    EXPECT_EQ(fs::file_size(base / "dest/bloco.txt"), plain.size());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -135,6 +136,152 @@ private:
     std::unordered_map<std::string, std::unique_ptr<std::unordered_map<std::string, std::string>>> m_listings;
 };
 
+// Where each entry's bytes lie, from its local header to the end of its
+// compressed data (the header counted at its 30 fixed bytes): two entries may
+// not share any, or a small archive could unpack one block of data many
+// times over. 24 bytes an entry while the plan is made.
+class Extents {
+public:
+    explicit Extents(ZipDirectory& archive) : m_archive(archive)
+    {
+        m_extents.reserve(std::size_t(archive.declaredCount()));
+    }
+
+    void add(const ZipDirectoryEntry& entry)
+    {
+        constexpr std::uint64_t kLocalHeader = 30;
+        const std::uint64_t end = entry.localHeaderOffset + kLocalHeader;
+        m_extents.push_back({entry.localHeaderOffset,
+                             end < entry.localHeaderOffset || entry.compressedSize > UINT64_MAX - end
+                                 ? UINT64_MAX
+                                 : end + entry.compressedSize,
+                             entry.recordOffset});
+    }
+
+    // The first entry whose bytes overlap another's, refused.
+    Status check()
+    {
+        std::sort(m_extents.begin(), m_extents.end(), [](const Extent& a, const Extent& b) { return a.from < b.from; });
+        for (std::size_t k = 1; k < m_extents.size(); ++k) {
+            if (m_extents[k].from >= m_extents[k - 1].to)
+                continue;
+            const auto name = [&](std::uint64_t recordOffset) {
+                auto entry = m_archive.entryAt(recordOffset);
+                return entry ? entry->name : std::to_string(recordOffset);
+            };
+            return Status::error("entrada \"" + name(m_extents[k].recordOffset) +
+                                 "\" recusada: seus dados se sobrepõem aos da entrada \"" +
+                                 name(m_extents[k - 1].recordOffset) + "\"");
+        }
+        m_extents = {};
+        return {};
+    }
+
+private:
+    struct Extent {
+        std::uint64_t from, to, recordOffset;
+    };
+    ZipDirectory& m_archive;
+    std::vector<Extent> m_extents;
+};
+
+// The checks of an entry that hold wherever it is unpacked: its name, no
+// link, and for a file no encryption and a known method.
+Result<ZipEntryPath> checkEntry(const ZipDirectoryEntry& entry)
+{
+    const std::string& name = entry.name;
+    auto checked = checkZipEntryName(name);
+    if (!checked)
+        return checked.status();
+    if (isZipLinkEntry(entry.opsys, entry.externalAttributes))
+        return Status::error("entrada \"" + name + "\" recusada: link simbólico");
+    if (checked->isDirectory || checked->components.empty())
+        return checked;
+    if (entry.flags & 0x0001)
+        return Status::error("entrada \"" + name + "\" recusada: criptografada");
+    if (entry.method != 0 && entry.method != 8)
+        return Status::error("entrada \"" + name + "\" recusada: método de compressão " +
+                             std::to_string(entry.method) + " não suportado");
+    return checked;
+}
+
+// The mode of a new file from its entry.
+std::uint16_t entryMode(const ZipDirectoryEntry& entry, unsigned umaskBits)
+{
+    const std::uint32_t attributes = entry.externalAttributes;
+    if (entry.opsys == ZIP_OPSYS_UNIX || entry.opsys == ZIP_OPSYS_OS_X)
+        return std::uint16_t(newFileMode((attributes >> 16) & 0777, umaskBits));
+    return std::uint16_t(newFileMode((attributes & 0x01) ? 0444 : 0644, umaskBits));
+}
+
+// The fixed record of a file entry.
+PlannedFile plannedFile(const ZipDirectoryEntry& entry, unsigned umaskBits)
+{
+    PlannedFile file;
+    file.recordOffset = entry.recordOffset;
+    file.localHeaderOffset = entry.localHeaderOffset;
+    file.compressedSize = entry.compressedSize;
+    file.size = entry.size;
+    file.crc = entry.crc;
+    file.isDeflated = entry.method == 8;
+    file.mtime = entry.mtime;
+    file.mode = entryMode(entry, umaskBits);
+    return file;
+}
+
+// The files of a plan found by their target in any case: only a hash and an
+// index an entry, since the targets' text is in plan.targets.
+class PlannedTargets {
+public:
+    explicit PlannedTargets(ZipPlan& plan) : m_plan(plan) {}
+
+    PlannedFile* find(const std::string& relative)
+    {
+        auto [from, to] = m_at.equal_range(hash(relative));
+        for (auto it = from; it != to; ++it) {
+            PlannedFile& file = m_plan.files[it->second];
+            if (equalsIgnoringCase(std::string_view(m_plan.targets).substr(file.targetOffset, file.targetLength), relative))
+                return &file;
+        }
+        return nullptr;
+    }
+
+    // Adds `file` for `target`; a file planned already for it (`same`, from
+    // find) is replaced, keeping its spelling: the later entry wins.
+    void put(PlannedFile file, const std::string& target, PlannedFile* same)
+    {
+        if (same != nullptr) {
+            file.targetOffset = same->targetOffset;
+            file.targetLength = same->targetLength;
+            *same = file;
+            return;
+        }
+        file.targetOffset = m_plan.targets.size();
+        file.targetLength = std::uint32_t(target.size());
+        m_plan.targets += target;
+        m_at.emplace(hash(target), m_plan.files.size());
+        m_plan.files.push_back(file);
+    }
+
+private:
+    static std::size_t hash(const std::string& relative) { return std::hash<std::string>{}(asciiLower(relative)); }
+    ZipPlan& m_plan;
+    std::unordered_multimap<std::size_t, std::size_t> m_at;
+};
+
+// The end of a plan's walk: its failure, or entries sharing their data;
+// otherwise the plan, trimmed.
+Result<ZipPlan> finished(const Status& walked, Extents& extents, ZipPlan plan)
+{
+    if (!walked.ok())
+        return walked;
+    if (Status shared = extents.check(); !shared.ok())
+        return shared;
+    plan.targets.shrink_to_fit();
+    plan.files.shrink_to_fit();
+    return plan;
+}
+
 Status refuseEntry(const std::string& entry, const std::string& target, const std::string& why)
 {
     return Status::error("entrada \"" + entry + "\" recusada: " + why + " (\"" + target + "\")");
@@ -150,31 +297,17 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
         plan.root.pop_back();
     TargetResolver resolver(plan.root);
     std::unordered_set<std::string> folders;                           // relative
-    // Files planned so far, found by their target in any case: only a hash
-    // and an index an entry, since the targets' text is in plan.targets.
-    std::unordered_multimap<std::size_t, std::size_t> fileAt;
-    const auto caseBlindHash = [](const std::string& relative) { return std::hash<std::string>{}(asciiLower(relative)); };
-    const auto plannedAt = [&](const std::string& relative) -> PlannedFile* {
-        auto [from, to] = fileAt.equal_range(caseBlindHash(relative));
-        for (auto it = from; it != to; ++it) {
-            PlannedFile& file = plan.files[it->second];
-            if (equalsIgnoringCase(std::string_view(plan.targets).substr(file.targetOffset, file.targetLength), relative))
-                return &file;
-        }
-        return nullptr;
-    };
+    PlannedTargets planned(plan);
     const unsigned umaskBits = processUmask();
+    Extents extents(archive);
     // Reserved once: the declared count is bounded by the directory's size.
     plan.files.reserve(std::size_t(archive.declaredCount()));
     Status walked = archive.forEachEntry([&](const ZipDirectoryEntry& entry) -> Status {
         const std::string& name = entry.name;
-        auto checked = checkZipEntryName(name);
+        extents.add(entry);
+        auto checked = checkEntry(entry);
         if (!checked)
             return checked.status();
-        const std::uint8_t opsys = entry.opsys;
-        const std::uint32_t attributes = entry.externalAttributes;
-        if (isZipLinkEntry(opsys, attributes))
-            return Status::error("entrada \"" + name + "\" recusada: link simbólico");
         const std::vector<std::string>& parts = checked->components;
         if (parts.empty())
             return {};
@@ -187,35 +320,19 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
             if (folders.count(parent))
                 continue;
             struct stat ps;
-            if ((::lstat(resolver.native(parent).c_str(), &ps) == 0 && !S_ISDIR(ps.st_mode)) || plannedAt(parent))
+            if ((::lstat(resolver.native(parent).c_str(), &ps) == 0 && !S_ISDIR(ps.st_mode)) || planned.find(parent))
                 return refuseEntry(name, resolver.native(parent), "há um arquivo com o nome da pasta");
             folders.insert(parent);
             plan.folders.push_back(resolver.native(parent));
         }
         if (checked->isDirectory)
             return {};
-        if (entry.flags & 0x0001)
-            return Status::error("entrada \"" + name + "\" recusada: criptografada");
-        if (entry.method != 0 && entry.method != 8)
-            return Status::error("entrada \"" + name + "\" recusada: método de compressão " +
-                                 std::to_string(entry.method) + " não suportado");
 
         PlannedFile* same = nullptr;
         std::string target = resolver.file(parts, resolver.folder(parts, depth));
-        if ((same = plannedAt(target)) != nullptr)
+        if ((same = planned.find(target)) != nullptr)
             target = plan.targets.substr(same->targetOffset, same->targetLength);
-        PlannedFile file;
-        file.recordOffset = entry.recordOffset;
-        file.localHeaderOffset = entry.localHeaderOffset;
-        file.compressedSize = entry.compressedSize;
-        file.size = entry.size;
-        file.crc = entry.crc;
-        file.isDeflated = entry.method == 8;
-        file.mtime = entry.mtime;
-        if (opsys == ZIP_OPSYS_UNIX || opsys == ZIP_OPSYS_OS_X)
-            file.mode = std::uint16_t(newFileMode((attributes >> 16) & 0777, umaskBits));
-        else
-            file.mode = std::uint16_t(newFileMode((attributes & 0x01) ? 0444 : 0644, umaskBits));
+        PlannedFile file = plannedFile(entry, umaskBits);
         if (folders.count(target))
             return refuseEntry(name, resolver.native(target), "há uma pasta com o nome do arquivo");
         struct stat ts;
@@ -228,23 +345,31 @@ Result<ZipPlan> planExtraction(ZipDirectory& archive, const fs::path& destFolder
                 file.mode = std::uint16_t(ts.st_mode & 07777); // a program stays executable
             }
         }
-        if (same != nullptr) {
-            file.targetOffset = same->targetOffset; // the later entry wins
-            file.targetLength = same->targetLength;
-            *same = file;
-        } else {
-            file.targetOffset = plan.targets.size();
-            file.targetLength = std::uint32_t(target.size());
-            plan.targets += target;
-            fileAt.emplace(caseBlindHash(target), plan.files.size());
-            plan.files.push_back(file);
-        }
+        planned.put(file, target, same);
         return {};
     });
-    if (!walked.ok())
-        return walked;
-    plan.targets.shrink_to_fit();
-    return plan;
+    return finished(walked, extents, std::move(plan));
+}
+
+Result<ZipPlan> planTopLevelFiles(ZipDirectory& archive)
+{
+    ZipPlan plan;
+    Extents extents(archive);
+    PlannedTargets planned(plan);
+    const unsigned umaskBits = processUmask();
+    Status walked = archive.forEachEntry([&](const ZipDirectoryEntry& entry) -> Status {
+        extents.add(entry);
+        auto checked = checkEntry(entry);
+        if (!checked)
+            return checked.status();
+        const std::vector<std::string>& parts = checked->components;
+        if (checked->isDirectory || parts.size() != 1 || parts[0].front() == '.')
+            return {}; // in a folder, or hidden: not one of the package's files
+        const std::string& name = parts[0];
+        planned.put(plannedFile(entry, umaskBits), name, planned.find(name)); // the later entry wins, under the first spelling
+        return {};
+    });
+    return finished(walked, extents, std::move(plan));
 }
 
 } // namespace orvek::platform

@@ -51,4 +51,13 @@ class ZipDirectory;
 // archive's directory and the folder; writes nothing.
 Result<ZipPlan> planExtraction(ZipDirectory& archive, const std::filesystem::path& destFolder);
 
+// The plain files at the archive's top level (entries in a folder, folders
+// and hidden names ".x" left out, as a folder listing leaves them out), for
+// an unpack straight to names the caller picks: `targets` holds their bare
+// names, `root` is empty. Every entry is checked as planExtraction checks it
+// wherever it goes (name, link, encryption, method, shared data); two names
+// differing only in case are one file, the later entry's under the first
+// spelling. Reads the archive's directory only.
+Result<ZipPlan> planTopLevelFiles(ZipDirectory& archive);
+
 } // namespace orvek::platform

@@ -39,7 +39,8 @@ Status stopped() { return Status::error("descompactação interrompida: parada s
 
 } // namespace
 
-ZipFileWriter::ZipFileWriter(const ZipPlan& plan, bool threaded) : m_plan(plan)
+ZipFileWriter::ZipFileWriter(const ZipPlan& plan, bool threaded, StagedName staged)
+    : m_plan(plan), m_staged(std::move(staged))
 {
     if (threaded)
         m_thread = std::thread([this] { writeLoop(); });
@@ -93,6 +94,20 @@ void ZipFileWriter::deliver(Job job)
         return;
     }
     std::unique_lock<std::mutex> lock(m_lock);
+    if (job.file->size >= kWhole) {
+        // A large file is written by the thread that inflates it, once the
+        // writer has done what waits for it: handing each block to another
+        // core costs more than the write calls it would take off this one.
+        m_callerWaiting = true;
+        m_space.wait(lock, [&] { return m_bytes == 0; });
+        m_callerWaiting = false;
+        lock.unlock();
+        process(job);
+        lock.lock();
+        if (job.chunk.capacity == kBlock && m_spare.size() < kSpareBlocks)
+            m_spare.push_back(std::move(job.chunk));
+        return;
+    }
     if (m_bytes != 0 && m_bytes + job.chunk.capacity > kQueueBudget) {
         // Full: wait until half the budget is free, not for each block the
         // writer takes, so the two threads do not wake each other each time.
@@ -152,6 +167,14 @@ void ZipFileWriter::process(Job& job)
         m_skipping = m_failed || job.abandoned;
         if (!m_skipping && stopRequested()) {
             failHere(stopped());
+        } else if (!m_skipping && m_staged) {
+            const Staged staged = m_staged(std::size_t(&file - m_plan.files.data()));
+            m_temp = staged.path;
+            auto created = ops.createFile(m_temp, staged.mode);
+            if (created)
+                m_out = std::move(created.value());
+            else
+                failHere(created.status());
         } else if (!m_skipping) {
             const fs::path target = m_plan.target(file);
             const std::string prefix = target.parent_path().string() + "/." + target.filename().string() +
@@ -167,7 +190,6 @@ void ZipFileWriter::process(Job& job)
             }
             if (!m_out)
                 failHere(std::move(status));
-            m_crc = crc32(0, nullptr, 0);
         }
     }
     if (m_skipping)
@@ -178,19 +200,18 @@ void ZipFileWriter::process(Job& job)
         return;
     }
     if (job.chunk.length > 0) {
-        m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(job.chunk.bytes.get()), uInt(job.chunk.length));
         if (Status s = m_out->write(job.chunk.bytes.get(), job.chunk.length); !s.ok())
             return failHere(std::move(s));
     }
     if (!job.last)
         return;
     // Checked before the rename: a file of bad data never replaces its target.
-    Status status = m_crc == file.crc ? Status() : Status::error("arquivo ZIP danificado: CRC incorreto");
+    Status status = job.crc == file.crc ? Status() : Status::error("arquivo ZIP danificado: CRC incorreto");
     if (status.ok())
         status = m_out->close();
     if (status.ok())
         status = ops.setModificationTime(m_temp, std::chrono::system_clock::from_time_t(file.mtime));
-    if (status.ok())
+    if (status.ok() && !m_staged)
         status = ops.replaceFile(m_temp, m_plan.target(file));
     if (!status.ok())
         return failHere(std::move(status));
@@ -200,7 +221,8 @@ void ZipFileWriter::process(Job& job)
 ZipFileWriter::Output::Output(ZipFileWriter& writer, const PlannedFile& file)
     : m_writer(writer), m_file(file),
       // A small file goes whole, with one byte of room to show one too long.
-      m_chunk(writer.newChunk(file.size < kWhole ? std::size_t(file.size) + 1 : kBlock))
+      m_chunk(writer.newChunk(file.size < kWhole ? std::size_t(file.size) + 1 : kBlock)),
+      m_crc(crc32(0, nullptr, 0))
 {
 }
 
@@ -217,11 +239,13 @@ std::span<char> ZipFileWriter::Output::space()
 
 Status ZipFileWriter::Output::put(std::size_t n)
 {
+    // The CRC is taken where the bytes were just made, while they are in this core's cache.
+    m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(m_chunk.bytes.get() + m_chunk.length), uInt(n));
     m_chunk.length += n;
     if (m_writer.hasFailed())
         return Status::error("descompactação interrompida"); // the writer's failure is the one reported
     if (m_chunk.length == m_chunk.capacity) {
-        m_writer.deliver({&m_file, std::move(m_chunk), m_first, false, false});
+        m_writer.deliver({&m_file, std::move(m_chunk), m_first, false, false, 0});
         m_first = false;
         m_chunk = m_writer.newChunk(kBlock);
     }
@@ -231,7 +255,7 @@ Status ZipFileWriter::Output::put(std::size_t n)
 void ZipFileWriter::Output::close(bool complete)
 {
     m_closed = true;
-    m_writer.deliver({&m_file, std::move(m_chunk), m_first, true, !complete});
+    m_writer.deliver({&m_file, std::move(m_chunk), m_first, true, !complete, m_crc});
 }
 
 } // namespace orvek::platform

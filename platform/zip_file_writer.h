@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -21,17 +23,30 @@
 namespace orvek::platform {
 
 // The writing side of an unpack. With a thread of its own (`threaded`) it
-// writes while the caller inflates the next bytes: the caller hands over a
-// small file whole and a large one 256 KiB at a time, and what waits is held
-// to 2 MiB (the caller blocks until half of it is written). Without, each
-// file is written by the caller as its bytes come. A file whose CRC is not
+// writes small files while the caller inflates the next ones: the caller
+// hands each over whole, and what waits is held to 2 MiB (the caller blocks
+// until half of it is written). A file of 256 KiB or more, and every file
+// without the thread, is written by the caller 256 KiB at a time as its bytes
+// come (after the thread has written what was handed to it). The CRC is
+// computed by the caller as the bytes are put. A file whose CRC is not
 // the recorded one, or whose writing fails, is not renamed and its temporary
 // file is removed; the first failure stops the writing of the files after it
 // (files already in place stay). A stop asked of the service is honoured
 // before a file is begun.
 class ZipFileWriter {
 public:
-    ZipFileWriter(const ZipPlan& plan, bool threaded);
+    // Where a file of the plan goes when it is written straight to its own
+    // new name (no temporary name, no rename; the name must not exist), and
+    // with which mode.
+    struct Staged {
+        std::string path;
+        unsigned mode = 0;
+    };
+    using StagedName = std::function<Staged(std::size_t index)>; // index in plan.files
+
+    // `staged`: when given, each file goes straight to the name it gives;
+    // otherwise to a temporary name renamed over the plan's target.
+    ZipFileWriter(const ZipPlan& plan, bool threaded, StagedName staged = {});
     ~ZipFileWriter();
     ZipFileWriter(const ZipFileWriter&) = delete;
     ZipFileWriter& operator=(const ZipFileWriter&) = delete;
@@ -58,6 +73,7 @@ public:
         ZipFileWriter& m_writer;
         const PlannedFile& m_file;
         Chunk m_chunk;
+        unsigned long m_crc; // of the bytes put so far
         bool m_first = true;
         bool m_closed = false;
     };
@@ -76,6 +92,7 @@ private:
         const PlannedFile* file = nullptr;
         Chunk chunk;
         bool first = false, last = false, abandoned = false;
+        unsigned long crc = 0; // of the whole file, on its last job
     };
 
     Chunk newChunk(std::size_t capacity);
@@ -85,6 +102,7 @@ private:
     void dropCurrent();
 
     const ZipPlan& m_plan;
+    StagedName m_staged;
     std::atomic<bool> m_failed{false};
     std::mutex m_errorLock;
     Status m_firstError;
@@ -93,7 +111,6 @@ private:
     // The file being written (by the writer thread, or by the caller).
     std::unique_ptr<WritableFile> m_out;
     std::filesystem::path m_temp;
-    unsigned long m_crc = 0;
     bool m_skipping = false;
 
     // The queue between the caller and the writer thread.

@@ -2,6 +2,7 @@
 #include "update_service/atualiza_veltra_pdv.h"
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -237,11 +238,20 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
     if (!F)
         baixar();
 
-    // A fresh unpack folder: nothing left from an earlier run can be copied.
-    (void)TManipularArquivos::LimpaArvorePasta(0, P);
+    // The package's files are unpacked straight beside their targets and
+    // swapped in through the journal: a failure puts the run back, a kill is
+    // put right next time. Names are all checked before anything is touched.
+    const std::string destino = PastaDe(E);
+    const auto validar = [&](const std::string& pNome) {
+        if (!NomeArquivoSimples(pNome))
+            throw std::runtime_error("[baixarAtualizar] Nome de arquivo inválido no pacote " + Z + ": \"" + pNome +
+                                     "\"");
+    };
+    std::size_t arquivos = 0;
+    std::optional<TCopiaPorTroca::TFalha> falha;
     try {
-        TManipularArquivos::DesCompactarAll(TZ, P);
-    } catch (const std::exception& e) {
+        falha = TCopiaPorTroca::Descompactar(FDiario, TZ, destino, "atualização", validar, arquivos);
+    } catch (const TCopiaPorTroca::EDescompactacao& e) {
         // An unpack that a stop of the service ended says nothing of the package.
         if (!F || orvek::platform::stopRequested())
             throw;
@@ -255,27 +265,11 @@ bool TAtualizaVeltraPDV::baixarAtualizar(const std::string& E, const std::string
         (void)TManipularArquivos::ApagarArquivo(TZ + ".sig", 1, 0);
         F = false;
         baixar();
-        (void)TManipularArquivos::LimpaArvorePasta(0, P);
-        TManipularArquivos::DesCompactarAll(TZ, P);
+        falha = TCopiaPorTroca::Descompactar(FDiario, TZ, destino, "atualização", validar, arquivos);
     }
-
-    std::vector<TArquivo> lista;
-    if (!TManipularArquivos::Get_ListaPasta(P, "*", lista))
-        throw std::runtime_error("[baixarAtualizar] Erro no Get_ListaPasta(PastaUnzip)" + P);
-    for (const TArquivo& arquivo : lista)
-        if (!NomeArquivoSimples(arquivo.Nome))
-            throw std::runtime_error("[baixarAtualizar] Nome de arquivo inválido no pacote " + Z + ": \"" +
-                                     arquivo.Nome + "\"");
-
-    // Every file is staged beside its target and swapped in through the
-    // journal: a failure puts the run back, a kill is put right next time.
-    const std::string destino = PastaDe(E);
-    std::vector<std::pair<std::string, std::string>> copias;
-    for (const TArquivo& arquivo : lista)
-        copias.emplace_back(P + arquivo.Nome, destino + arquivo.Nome);
-    if (const auto falha = TCopiaPorTroca::Mover(FDiario, copias, "atualização"))
+    if (falha)
         throw std::runtime_error(falha->Mensagem);
-    const bool R = !copias.empty();
+    const bool R = arquivos > 0;
 
     // Refresh the package folder with the package just downloaded. The product
     // is installed by now: a failure here is logged, not raised, so that the

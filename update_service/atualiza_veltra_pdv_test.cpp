@@ -268,7 +268,7 @@ TEST_F(AtualizaVeltraPDVTest, ABadPackageIsRefusedAndNothingIsReplaced)
         std::string mensagem;  // the start of the raised message
     };
     const std::string unpack =
-        "[DesCompactarAll] C:\\Windows\\Temp\\Orvek_Update\\PDV_310.zip -> C:\\Windows\\Temp\\Orvek_Update\\PDV_310\\: ";
+        "[DesCompactarAll] C:\\Windows\\Temp\\Orvek_Update\\PDV_310.zip -> C:\\SISTEMAS\\PDVORVEK\\PROGRAMS\\: ";
     const Caso casos[] = {
         {"404", kCaminhoPDV, "", "", "[baixarAtualizar] não foi possivel baixar/copiar o arquivo: pdv/PDV_310.zip"},
         // An address with user information: the message shows it without them

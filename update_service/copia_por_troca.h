@@ -4,7 +4,10 @@
 // or a kill never leaves the folder half old, half new.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,5 +48,30 @@ std::optional<TFalha> Copiar(const std::string& pDiario,
 std::optional<TFalha> Mover(const std::string& pDiario,
                             const std::vector<std::pair<std::string, std::string>>& pArquivos,
                             const std::string& pExecucao);
+
+// The failure of an unpack: an archive refused (a name that leaves the
+// folder, a link, shared data, not a ZIP ...) or data found damaged while it
+// was written. Its text is DesCompactarAll's: "[DesCompactarAll] " + the
+// archive + " -> " + the folder + ": " + the reason.
+class EDescompactacao : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A package put over a program folder with each file written once: the plain
+// files at the top level of the archive pZip (entries in sub-folders and
+// hidden names are checked, never written) are unpacked straight to their
+// staged names beside their targets pPasta + name (pPasta ends with "\"; it
+// is created when missing) and swapped in as Mover does, each replaced file
+// kept as its ".old" backup. pValidar is given every file name before
+// anything is touched, and raises to refuse the package. pArquivos: the
+// number of files the package holds at its top level (0: nothing is done).
+// An archive refused, or damaged data found while it is unpacked, raises
+// EDescompactacao (after the run is undone); a failure of the swap comes
+// back as Copiar's does. Blocks.
+std::optional<TFalha> Descompactar(const std::string& pDiario, const std::string& pZip, const std::string& pPasta,
+                                   const std::string& pExecucao,
+                                   const std::function<void(const std::string& pNome)>& pValidar,
+                                   std::size_t& pArquivos);
 
 } // namespace TCopiaPorTroca

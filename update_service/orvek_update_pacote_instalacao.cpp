@@ -1,5 +1,6 @@
 // Package installation from the shared folder: see orvek_update_pacote.h.
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "foundation/manipular_arquivos.h"
@@ -57,13 +58,23 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
             throw std::runtime_error("[AtualizaPacoteLocal] Assinatura do pacote recusada: " + S + kCrLf + motivo);
     }
 
-    // A fresh unpack folder: nothing of an earlier run can be copied.
-    (void)TManipularArquivos::LimpaArvorePasta(0, U);
+    // Every file of the package, or none: the files are unpacked straight
+    // beside their targets and swapped in through the journal, so a failure
+    // puts the run back and a kill is put right by the next run of the stage.
+    // Names are all checked before anything is touched.
     const std::string falhaUnzip = "[AtualizaPacoteLocal] Não foi possivel descompactar o arquivo: " + T;
-    bool descompactado = false;
+    std::size_t arquivos = 0;
+    std::optional<TCopiaPorTroca::TFalha> falha;
     try {
-        descompactado = TManipularArquivos::DesCompactarAll(T, U);
-    } catch (const std::exception& e) {
+        falha = TCopiaPorTroca::Descompactar(
+            DiarioTroca(), T, P.caminho, "instalação",
+            [&](const std::string& pNome) {
+                if (!NomeArquivoSimples(pNome))
+                    throw std::runtime_error("[AtualizaPacoteLocal] Nome de arquivo inválido no pacote " + P.url +
+                                             ": \"" + pNome + "\"");
+            },
+            arquivos);
+    } catch (const TCopiaPorTroca::EDescompactacao& e) {
         // The cached ZIP goes too, so that a synchronising station fetches it again.
         std::string M = falhaUnzip;
         if (!TManipularArquivos::ApagarArquivo(S, 1, 0))
@@ -75,24 +86,7 @@ void TOrvek_UpdatePacote::AtualizaPacoteLocal(const TPacote& P)
             M += std::string(kCrLf) + "Falha ao apagar pasta: " + U;
         throw std::runtime_error(M + kCrLf + e.what());
     }
-    if (!descompactado)
-        throw std::runtime_error(falhaUnzip);
-
-    std::vector<TArquivo> lista;
-    if (!TManipularArquivos::Get_ListaPasta(U, "*", lista))
-        throw std::runtime_error("[AtualizaPacoteLocal] Erro no Get_ListaPasta: " + U);
-    for (const TArquivo& arquivo : lista)
-        if (!NomeArquivoSimples(arquivo.Nome))
-            throw std::runtime_error("[AtualizaPacoteLocal] Nome de arquivo inválido no pacote " + P.url + ": \"" +
-                                     arquivo.Nome + "\"");
-
-    // Every file of the package, or none: the files are staged beside their
-    // targets and swapped in through the journal, so a failure puts the run
-    // back and a kill is put right by the next run of the stage.
-    std::vector<std::pair<std::string, std::string>> copias;
-    for (const TArquivo& arquivo : lista)
-        copias.emplace_back(U + arquivo.Nome, P.caminho + arquivo.Nome);
-    if (const auto falha = TCopiaPorTroca::Mover(DiarioTroca(), copias, "instalação"))
+    if (falha)
         throw std::runtime_error("[AtualizaPacoteLocal] Erro ao copiar arquivo: " + falha->Origem + " | para: " +
                                  falha->Alvo + kCrLf + falha->Mensagem);
 

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "foundation/manipular_servicos.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "platform/service_registry.h"
 #include "testing/chave_assinatura_teste.h"
 #include "testing/failing_file_operations.h"
@@ -54,10 +55,11 @@ TEST_F(AtualizadorAutomaticoFixture, SwapsTheStagedFilesWithBackupsAndRestartsTh
     EXPECT_EQ(kit.at("Lib.old"), "lib velha");
     EXPECT_EQ(kit.at("Novo.txt"), "novo");
     EXPECT_EQ(kit.at("Orvek_Update.ini"), "[Tempo]\r\nMinutos=30\r\n");
-    for (const char* ausente : {"Novo.old", "Pacote.zip", "Sobra.dll", "sub/Dentro.dll", "temp_api/Pacote.zip",
-                                "temp_api/Orvek_Update.zip", "temp_api/Sobra.dll"})
+    for (const char* ausente : {"Novo.old", "Pacote.zip", "Sobra.dll", "sub/Dentro.dll", "Dentro.dll",
+                                "Troca_Servico.servico", "Troca_Servico.diario"})
         EXPECT_EQ(kit.count(ausente), 0u) << ausente;
-    EXPECT_EQ(kit.at("temp_api/sub/Dentro.dll"), "numa subpasta"); // unpacked, never swapped in
+    // Unpacked, never swapped in; and the staging folder is emptied once the run ends.
+    EXPECT_FALSE(fs::exists(Nativo("temp_api")));
     // The archive carries no modes: the new program keeps the old one's.
     EXPECT_EQ(fs::status(Nativo(kExeServico)).permissions() & fs::perms::mask,
               fs::status(Nativo("OrvekUpdateService.old")).permissions() & fs::perms::mask);
@@ -121,20 +123,29 @@ TEST_F(AtualizadorAutomaticoFixture, NoPublishedVersionDownloadsNothingAndLeaves
     PrepararServico(true);
     const int pid = servico->pid();
     const auto antes = Kit();
+    // Nothing newer is no failure; a version check that could not take place is, logged with mail.
     const struct {
         const char* caso;
         const char* rota;
         ScriptedResponse resposta;
+        bool falha;
     } linhas[] = {
-        {"an empty list", kVersaoConsulta, ScriptedResponse::wrapped(json::array())},
-        {"a refused login", "/up/LoginService/Login", ScriptedResponse::error(401, "Negado", "credenciais")},
-        {"a failed query", kVersaoConsulta, ScriptedResponse::error(500, "Erro", "falhou")},
-        {"an answer of the wrong type", kVersaoConsulta, ScriptedResponse::wrapped(json::array({json::array({1})}))},
+        {"an empty list", kVersaoConsulta, ScriptedResponse::wrapped(json::array()), false},
+        {"a refused login", "/up/LoginService/Login", ScriptedResponse::error(401, "Negado", "credenciais"), true},
+        {"a failed query", kVersaoConsulta, ScriptedResponse::error(500, "Erro", "falhou"), true},
+        {"an answer of the wrong type", kVersaoConsulta, ScriptedResponse::wrapped(json::array({json::array({1})})), true},
     };
     for (const auto& l : linhas) {
         SCOPED_TRACE(l.caso);
+        mail->sent.clear();
         api.script(l.rota, {l.resposta});
-        EXPECT_FALSE(Atualizador().AtualizarVersao());
+        TAtualizadorAutomatico a = Atualizador();
+        EXPECT_FALSE(a.AtualizarVersao());
+        EXPECT_EQ(a.FFalhou, l.falha);
+        EXPECT_EQ(mail->sent.empty(), !l.falha) << Mails();
+        if (l.falha) {
+            EXPECT_NE(Mails().find("[BuscarVersao]"), std::string::npos) << Mails();
+        }
         EXPECT_TRUE(api.requestsTo(kArquivo).empty());
         EXPECT_EQ(servico->pid(), pid);
         EXPECT_EQ(Kit(), antes);
@@ -178,6 +189,11 @@ TEST_F(AtualizadorAutomaticoFixture, HostileAnswersAndNamesChangeNothing)
     lixo.contentType = "application/octet-stream";
     ScriptedResponse fora = lixo;
     fora.body = testing::zipOf({{"../fora.dll", "fora"}, {"Lib.dll", "lib nova"}});
+    ScriptedResponse link = lixo;   // Lib.dll a symbolic link to /etc/passwd
+    link.body = testing::zipWithLink({}, "Lib.dll", "/etc/passwd");
+    ScriptedResponse mentiroso = lixo;   // 20 bytes stored, 5 declared
+    mentiroso.body = testing::zipOfBytes({{"Lib.dll", std::string(20, 'x')}});
+    EXPECT_TRUE(testing::declareEntrySize(mentiroso.body, "Lib.dll", 5));
 
     const struct {
         const char* caso;
@@ -185,21 +201,23 @@ TEST_F(AtualizadorAutomaticoFixture, HostileAnswersAndNamesChangeNothing)
         std::optional<ScriptedResponse> arquivo;      // the answer to the archive's download
         std::string servicoNome = kServico, exe = kExeServico;
         const char* url = nullptr;                    // [Download] Url
-        const char* log = nullptr;                    // what the log mail says
+        const char* log;                              // what the log mail says
     } linhas[] = {
         {"nomeExe steps out", VersaoPublicada("../Orvek_Update.zip"), {}, kServico, kExeServico, nullptr, "nomeExe inválido"},
         {"nomeExe holds a folder", VersaoPublicada("kit\\Orvek_Update.zip"), {}, kServico, kExeServico, nullptr, "nomeExe inválido"},
-        {"nomeExe is null", VersaoPublicada(nullptr), {}},
-        {"CaminhoFTP is null", VersaoPublicada("Orvek_Update.zip", nullptr), {}},
-        {"nomeExe is huge", VersaoPublicada(std::string(5000, 'a') + ".zip"), {}},
-        {"the archive is missing", VersaoPublicada("Falta.zip"), {}},
-        {"the download is cut", nullptr, cortado},
-        {"the archive is no ZIP", nullptr, lixo},
-        {"an entry steps out", nullptr, fora},
+        {"nomeExe is null", VersaoPublicada(nullptr), {}, kServico, kExeServico, nullptr, "nomeExe ou CaminhoFTP"},
+        {"CaminhoFTP is null", VersaoPublicada("Orvek_Update.zip", nullptr), {}, kServico, kExeServico, nullptr, "nomeExe ou CaminhoFTP"},
+        {"nomeExe is huge", VersaoPublicada(std::string(5000, 'a') + ".zip"), {}, kServico, kExeServico, nullptr, "[BaixarArquivo][Erro]"},
+        {"the archive is missing", VersaoPublicada("Falta.zip"), {}, kServico, kExeServico, nullptr, "404"},
+        {"the download is cut", nullptr, cortado, kServico, kExeServico, nullptr, "[BaixarArquivo][Erro]"},
+        {"the archive is no ZIP", nullptr, lixo, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
+        {"an entry steps out", nullptr, fora, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
+        {"an entry is a link", nullptr, link, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
+        {"an entry lies about its size", nullptr, mentiroso, kServico, kExeServico, nullptr, "[Descompactar][Erro]"},
         {"a service name that steps out", nullptr, {}, "../etc", kExeServico, nullptr, "nome de serviço inválido"},
         {"a service name that is an option", nullptr, {}, "--timeout", kExeServico, nullptr, "nome de serviço inválido"},
         {"an executable with a folder", nullptr, {}, kServico, "bin/OrvekUpdateService.exe", nullptr, "nome de executável inválido"},
-        {"a download base without ftp/", nullptr, {}, kServico, kExeServico, "http://127.0.0.1:1/baixar/"},
+        {"a download base without ftp/", nullptr, {}, kServico, kExeServico, "http://127.0.0.1:1/baixar/", "ftp/"},
     };
     for (const auto& l : linhas) {
         SCOPED_TRACE(l.caso);
@@ -210,16 +228,86 @@ TEST_F(AtualizadorAutomaticoFixture, HostileAnswersAndNamesChangeNothing)
             api.script(kArquivo, {*l.arquivo});
         if (l.url)
             root.setDeploy("Download", "Url", l.url);
-        EXPECT_FALSE(Atualizador(l.servicoNome, l.exe).AtualizarVersao());
+        TAtualizadorAutomatico a = Atualizador(l.servicoNome, l.exe);
+        EXPECT_FALSE(a.AtualizarVersao());
+        EXPECT_TRUE(a.FFalhou);
         if (l.url)
             api.configure(root);
         EXPECT_EQ(Kit(), antes);
         EXPECT_FALSE(fs::exists(root.native("C:\\ORVEKSISTEMAS\\fora.dll")));
         EXPECT_EQ(servico->pid(), pid);
-        if (l.log) {
-            EXPECT_NE(Mails().find(l.log), std::string::npos) << Mails();
-        }
+        EXPECT_NE(Mails().find(l.log), std::string::npos) << Mails();
+        EXPECT_FALSE(fs::exists(Nativo("temp_api")));
     }
+}
+
+TEST_F(AtualizadorAutomaticoFixture, AServiceStoppedByTheHandOverRunsAgainWhateverHappens)
+{
+    // The configurator's kit update records the running service, stops it and
+    // starts the updater, which then finds it stopped.
+    PrepararServico(true);
+    Gravar("Lib.dll", "lib velha");
+    const struct {
+        const char* caso;
+        json versao;          // null: the scenario's
+        bool troca;           // the swap goes through
+        bool falha;
+        const char* log;      // "" when nothing is mailed
+        const char* falhaMovendo = nullptr;
+    } linhas[] = {
+        {"nothing newer is published", json::array(), false, false, ""},
+        {"the archive is not found (404)", json::array({VersaoPublicada("Falta.zip")}), false, true, "404"},
+        {"the swap fails", nullptr, false, true, "[SubstituirArquivos][Erro]", "Orvek_Update/.Lib.dll."},
+        {"the update goes through", nullptr, true, false, ""},
+    };
+    for (const auto& l : linhas) {
+        SCOPED_TRACE(l.caso);
+        mail->sent.clear();
+        Publicar({{"Lib.dll", "lib nova"}});
+        if (!l.versao.is_null())
+            api.script(kVersaoConsulta, {ScriptedResponse::wrapped(l.versao)});
+        TRegistroServicoAtualizacao registro;
+        registro.Servico = kServico;
+        registro.Executando = true;
+        ASSERT_EQ(registro.Gravar(kKit), "");
+        ASSERT_EQ(TManipularServicos::Servico(TAcao::mParar, kServico, "", 0, true), 0);
+        ASSERT_EQ(TManipularServicos::StatusServico(kServico), TStatusServico::mParado);
+        std::optional<testing::FailingFileOperations> falhas;
+        if (l.falhaMovendo)
+            falhas.emplace().failOn(testing::FailingFileOperations::Op::kMove, l.falhaMovendo);
+
+        TAtualizadorAutomatico a = Atualizador();
+        EXPECT_EQ(a.AtualizarVersao(), l.troca) << Mails();
+        falhas.reset();
+        EXPECT_EQ(a.FFalhou, l.falha);
+        EXPECT_EQ(TManipularServicos::StatusServico(kServico), TStatusServico::mExecutando);
+        EXPECT_TRUE(ServiceRegistry::isServiceProcess(servico->pid(), Nativo(kExeServico)));
+        EXPECT_EQ(testing::readFile(Nativo("Lib.dll")), l.troca ? "lib nova" : "lib velha");
+        EXPECT_FALSE(fs::exists(Nativo(TRegistroServicoAtualizacao::kArquivo)));
+        if (*l.log) {
+            EXPECT_NE(Mails().find(l.log), std::string::npos) << Mails();
+        } else {
+            EXPECT_TRUE(mail->sent.empty()) << Mails();
+        }
+        if (l.troca)
+            Gravar("Lib.dll", "lib velha");
+    }
+}
+
+TEST_F(AtualizadorAutomaticoFixture, ARefusedCommandLineAfterAHandOverStartsTheRecordedServiceAgain)
+{
+    PrepararServico(true);
+    TAtualizadorAutomatico::RetomarServico(kKit);   // no record: nothing
+    TRegistroServicoAtualizacao registro;
+    registro.Servico = kServico;
+    registro.Executando = true;
+    ASSERT_EQ(registro.Gravar(kKit), "");
+    ASSERT_EQ(TManipularServicos::Servico(TAcao::mParar, kServico, "", 0, true), 0);
+
+    TAtualizadorAutomatico::RetomarServico(kKit);
+    EXPECT_EQ(TManipularServicos::StatusServico(kServico), TStatusServico::mExecutando);
+    EXPECT_FALSE(fs::exists(Nativo(TRegistroServicoAtualizacao::kArquivo)));
+    EXPECT_TRUE(mail->sent.empty()) << Mails();
 }
 
 TEST_F(AtualizadorAutomaticoFixture, WithAPublicKeyOnlyASignedArchiveIsUnpacked)

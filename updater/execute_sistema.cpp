@@ -18,17 +18,26 @@ std::string NomeProprio()
     return std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
 }
 
+// The lock that makes this process the instance a later one finds, kept for
+// the life of the process, as the named mutex was.
+std::mutex gGuardaInstancia;
+std::unique_ptr<orvek::platform::InstanceLock> gInstancia;
+
 } // namespace
+
+void TExecuteSistema::ManterInstancia(std::unique_ptr<orvek::platform::InstanceLock> pInstancia)
+{
+    const std::lock_guard<std::mutex> trava(gGuardaInstancia);
+    if (pInstancia && pInstancia->acquired())
+        gInstancia = std::move(pInstancia);
+}
 
 bool TExecuteSistema::AplicativoEmUso(const std::string& AppNome)
 {
     if (!AppNome.empty())
         return orvek::platform::isWindowOfClassShown(AppNome);
-    // Kept for the life of the process, as the named mutex was: the lock is
-    // what makes this process the instance that a later one finds.
-    static std::mutex guarda;
-    static std::unique_ptr<orvek::platform::InstanceLock> instancia;
-    const std::lock_guard<std::mutex> trava(guarda);
+    const std::lock_guard<std::mutex> trava(gGuardaInstancia);
+    auto& instancia = gInstancia;
     if (instancia)
         return false;
     const std::string nome = NomeProprio();

@@ -2,10 +2,21 @@
 // given file name runs, and whether a window of a given class is shown.
 #pragma once
 
+#include <memory>
 #include <string>
+
+namespace orvek::platform {
+class InstanceLock;
+}
 
 class TExecuteSistema {
 public:
+    // Hands the instance lock this process took at start-up (acquired) to the
+    // single-instance test, which keeps it until the process ends: the process
+    // then is the instance, and AplicativoEmUso("") reads False for it rather
+    // than finding its own lock held.
+    static void ManterInstancia(std::unique_ptr<orvek::platform::InstanceLock> pInstancia);
+
     // With an empty AppNome the single-instance test: True when another
     // instance of this program holds the instance lock of the program's file
     // name ($ORVEK_ROOT/locks/<name>.lock). When the lock is free this process

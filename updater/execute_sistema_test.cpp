@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "platform/instance_lock.h"
 #include "platform/text_case.h"
@@ -60,6 +61,18 @@ TEST(ExecuteSistemaTest, TheEmptyNameIsTheSingleInstanceTest)
     EXPECT_FALSE(TExecuteSistema::AplicativoEmUso(""));
     EXPECT_EQ(orvek::platform::InstanceLock(nome).outcome(), orvek::platform::InstanceLock::Outcome::kHeldElsewhere);
     EXPECT_FALSE(TExecuteSistema::AplicativoEmUso(""));
+}
+
+TEST(ExecuteSistemaTest, TheProgramsOwnStartUpLockMakesItTheInstance)
+{
+    orvek::testing::ScopedOrvekRoot root(false);
+    const std::string nome = fs::read_symlink("/proc/self/exe").filename().string();
+    // As the updater's start-up does: its lock, taken first, is handed over.
+    auto propria = std::make_unique<orvek::platform::InstanceLock>(nome);
+    ASSERT_TRUE(propria->acquired());
+    TExecuteSistema::ManterInstancia(std::move(propria));
+    EXPECT_FALSE(TExecuteSistema::AplicativoEmUso("")) << "the program found its own lock held";
+    EXPECT_EQ(orvek::platform::InstanceLock(nome).outcome(), orvek::platform::InstanceLock::Outcome::kHeldElsewhere);
 }
 
 TEST(ExecuteSistemaTest, ANamedApplicationIsAShownWindowOfThatClass)

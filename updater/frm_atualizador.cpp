@@ -29,18 +29,28 @@ std::string SemPrograms(std::string pPasta)
 } // namespace
 
 std::optional<TLinhaComando> TFrmAtualizador::AceitarLinhaComando(const std::vector<std::string>& pArgumentos,
-                                                                  const std::string& pHoje)
+                                                                  const std::string& pHoje, std::string* pMotivo)
 {
+    auto recusar = [pMotivo](const std::string& pPorque) {
+        if (pMotivo)
+            *pMotivo = pPorque;
+        return std::nullopt;
+    };
     if (pArgumentos.size() < 5)
-        return std::nullopt;
+        return recusar(std::to_string(pArgumentos.size()) + " palavra(s), são precisas cinco");
     // Word 1 first: nothing else is restored for a command line of another day.
-    if (TOrvekUtil::Criptografia("D", pArgumentos[0]) != pHoje)
-        return std::nullopt;
+    if (pArgumentos[0].empty() || TOrvekUtil::Criptografia("D", pArgumentos[0]) != pHoje)
+        return recusar("a primeira palavra não é a data de hoje embaralhada");
     TLinhaComando linha{TOrvekUtil::Criptografia("D", pArgumentos[1]), TOrvekUtil::Criptografia("D", pArgumentos[2]),
                         TOrvekUtil::Criptografia("D", pArgumentos[3]), TOrvekUtil::Criptografia("D", pArgumentos[4])};
+    // An empty value scrambles to an empty word, which a command line of blank-
+    // separated words cannot carry: the line is short, and nothing is done.
+    for (const std::string* palavra : {&linha.NomeSistema, &linha.VersaoApp, &linha.NomeServico, &linha.ExeServico})
+        if (palavra->empty())
+            return recusar("uma das cinco palavras está vazia");
     // Only the kit's own system name is ever asked about.
     if (linha.NomeSistema != "Orvek_Update" && linha.NomeSistema != "Orvek_Update13")
-        return std::nullopt;
+        return recusar("a segunda palavra não é Orvek_Update nem Orvek_Update13");
     return linha;
 }
 
@@ -56,12 +66,19 @@ int TFrmAtualizador::FormCreate(const std::vector<std::string>& pArgumentos, con
         InstalaIniciaDLLFila();
         return falhou ? kSaidaFalha : kSaidaOk;
     }
-    const auto linha = AceitarLinhaComando(pArgumentos, orvek::platform::dateToStr(orvek::platform::nowDateTime()));
-    if (!linha)
+    std::string motivo;
+    const auto linha =
+        AceitarLinhaComando(pArgumentos, orvek::platform::dateToStr(orvek::platform::nowDateTime()), &motivo);
+    if (!linha) {
+        TRoboLog::GerarLogErro("[Orvek_Update] Linha de comando recusada, nada foi feito: " + motivo,
+                               TTipoLog::tmNormal);
+        // Nothing is done for it; but a service handed over stopped runs again.
+        TAtualizadorAutomatico::RetomarServico();
         return kSaidaOk;
+    }
     TAtualizadorAutomatico atualizador(linha->NomeSistema, linha->VersaoApp, linha->NomeServico, linha->ExeServico);
     (void)atualizador.AtualizarVersao();
-    return kSaidaOk;
+    return atualizador.FFalhou ? kSaidaFalha : kSaidaOk;
 }
 
 bool TFrmAtualizador::AtualizaVersaoAPP(const std::string& pPrograma, bool* pFalhou)

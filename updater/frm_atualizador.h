@@ -32,18 +32,23 @@ public:
     // name); pPrograma is the running program's full path. No arguments: the
     // five maintenance steps (a successful self-update ends the run after the
     // first). Five or more: the update of the named service when the command
-    // line is accepted (AceitarLinhaComando). One to four: nothing. Raises what
+    // line is accepted (AceitarLinhaComando). A refused command line (one to
+    // four words, another day's...) changes nothing and leaves one log line
+    // saying why. Raises what
     // RemoverServicoAntigo and MigrarCaminhosIni raise; the other steps log
     // their errors with mail and the run goes on. Returns the exit code:
-    // kSaidaFalha when the self-update failed, else kSaidaOk. Blocks.
+    // kSaidaFalha when the self-update or the update of the named service
+    // failed (it logged why with mail), else kSaidaOk. Blocks.
     static int FormCreate(const std::vector<std::string>& pArgumentos, const std::string& pPrograma);
 
     // Words 2 to 5 restored, when word 1 restores to pHoje (dd/mm/yyyy) and
     // word 2 to "Orvek_Update" or "Orvek_Update13"; words after the fifth are
-    // ignored. nullopt otherwise (fewer than five words included). Reads the
-    // scrambler key of the deployment settings.
+    // ignored. nullopt otherwise: fewer than five words, or an empty one among
+    // the five (an empty word, or one restored to an empty text, makes the
+    // line short); pMotivo, when given, then says why. Reads the scrambler key
+    // of the deployment settings.
     static std::optional<TLinhaComando> AceitarLinhaComando(const std::vector<std::string>& pArgumentos,
-                                                            const std::string& pHoje);
+                                                            const std::string& pHoje, std::string* pMotivo = nullptr);
 
     // The five maintenance steps; see the .cpp for each one's rule.
     // AtualizaVersaoAPP: True when the self-update replaced the kit; sets

@@ -64,6 +64,10 @@ TEST(FrmAtualizadorTest, AcceptsOnlyTodaysCommandLineForTheKitsSystem)
         {"not hexadecimal", com(0, "ZZZZ")},
         {"huge word", com(0, std::string(1 << 20, 'A'))},
         {"empty word", com(0, "")},
+        {"an empty version", com(2, "")},
+        {"an empty service name", com(3, "")},
+        {"an empty executable", com(4, "")},
+        {"an empty service name among six words", [&] { auto p = seis; p[3] = ""; return p; }()},
     };
     for (const auto& caso : recusados) {
         SCOPED_TRACE(caso.nome);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "updater/abridor_ajuda.h"
 #include "updater/abridor_ajuda_qt.h"
 #include "updater/atualizador_versao.h"
+#include "updater/execute_sistema.h"
 #include "updater/frm_atualizador.h"
 #include "updater/janela_progresso_fabrica.h"
 
@@ -41,16 +43,18 @@ int Rodar(int argc, char** argv)
     std::error_code ec;
     const std::filesystem::path programa = std::filesystem::read_symlink("/proc/self/exe", ec);
     const std::string nome = programa.empty() ? std::string("Orvek_Update.exe") : programa.filename().string();
-    // Kept for the life of the process; its descriptor is close-on-exec, so
-    // the instance the restart script starts is not locked out by this one.
-    const orvek::platform::InstanceLock instancia(nome);
-    if (instancia.outcome() == orvek::platform::InstanceLock::Outcome::kHeldElsewhere)
+    // Kept for the life of the process by the single-instance test; its
+    // descriptor is close-on-exec, so the instance the restart script starts
+    // is not locked out by this one once it has ended.
+    auto instancia = std::make_unique<orvek::platform::InstanceLock>(nome);
+    if (instancia->outcome() == orvek::platform::InstanceLock::Outcome::kHeldElsewhere)
         return 0;
-    if (!instancia.acquired()) {
-        std::fprintf(stderr, "Orvek_Update: %s\n", instancia.error().c_str());
-        TRoboLog::GerarLogErro("[Orvek_Update][Erro]: " + instancia.error(), TTipoLog::tmNormal);
+    if (!instancia->acquired()) {
+        std::fprintf(stderr, "Orvek_Update: %s\n", instancia->error().c_str());
+        TRoboLog::GerarLogErro("[Orvek_Update][Erro]: " + instancia->error(), TTipoLog::tmNormal);
         return 1;
     }
+    TExecuteSistema::ManterInstancia(std::move(instancia));
     TAtualizadorVersao::DefinirFabricaJanela(CriarJanelaProgresso);
     DefinirAbridorAjuda(AbrirAjudaQt);
     try {

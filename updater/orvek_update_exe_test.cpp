@@ -127,26 +127,49 @@ TEST_F(OrvekUpdateExeTest, ShortStaleOrForeignCommandLinesDoNothing)
     struct Caso {
         const char* nome;
         std::vector<std::string> palavras;
+        const char* motivo;
     };
     const Caso casos[] = {
-        {"one word", {C(hoje)}},
-        {"three words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1")}},
-        {"four words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService")}},
-        {"yesterday's", {C(ontem), C("Orvek_Update13"), resto[0], resto[1], resto[2]}},
-        {"another system", {C(hoje), C("OutroSistema"), resto[0], resto[1], resto[2]}},
-        {"words in clear", {hoje, "Orvek_Update13", "3.0.0.1", "OrvekSistemasUpdateService", "x"}},
+        {"one word", {C(hoje)}, "1 palavra(s), são precisas cinco"},
+        {"three words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1")}, "3 palavra(s)"},
+        {"four words", {C(hoje), C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService")}, "4 palavra(s)"},
+        {"yesterday's", {C(ontem), C("Orvek_Update13"), resto[0], resto[1], resto[2]}, "não é a data de hoje"},
+        {"another system", {C(hoje), C("OutroSistema"), resto[0], resto[1], resto[2]}, "não é Orvek_Update"},
+        {"words in clear", {hoje, "Orvek_Update13", "3.0.0.1", "OrvekSistemasUpdateService", "x"}, "data de hoje"},
+        {"an empty service name", {C(hoje), C("Orvek_Update13"), resto[0], "", resto[2]}, "está vazia"},
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.nome);
+        fs::remove_all(root.native(std::string(kKit) + "LogOrvek_Update\\"));
         EXPECT_EQ(Rodar(caso.palavras), 0);
         EXPECT_EQ(orvek::testing::readFile(ini), kLegado);   // no maintenance run either
         EXPECT_TRUE(api.requests().empty());
-        EXPECT_TRUE(Logs().empty()) << Logs();
+        // One log entry, which says why.
+        const auto entradas = orvek::testing::filesBelow(root.native(std::string(kKit) + "LogOrvek_Update\\"));
+        ASSERT_EQ(entradas.size(), 1u) << Logs();
+        EXPECT_NE(Logs().find("Linha de comando recusada, nada foi feito: "), std::string::npos) << Logs();
+        EXPECT_NE(Logs().find(caso.motivo), std::string::npos) << Logs();
     }
     // Today's five words (and a sixth, ignored) go to the named service's update.
     EXPECT_EQ(Rodar({C(hoje), C("Orvek_Update13"), resto[0], resto[1], resto[2], "sexta"}), 0);
     EXPECT_EQ(api.requestsTo("/up/LoginService/Login").size(), 1u);
     EXPECT_EQ(orvek::testing::readFile(ini), kLegado);
+}
+
+TEST_F(OrvekUpdateExeTest, AFailedNamedServiceUpdateIsLoggedAndEndsWithExitCode1)
+{
+    auto C = [](const std::string& t) { return TOrvekUtil::Criptografia("C", t); };
+    const std::vector<std::string> palavras = {C(orvek::platform::dateToStr(orvek::platform::nowDateTime())),
+                                               C("Orvek_Update13"), C("3.0.0.1"), C("OrvekSistemasUpdateService"),
+                                               C("OrvekUpdateService.exe")};
+    api.script("/up/VersaoSistema/Versao", {ScriptedResponse::wrapped(json::array({{{"Sistema", "Orvek_Update13"},
+                                                                                    {"Versao", "3.0.0.2"},
+                                                                                    {"nomeExe", "Falta.zip"},
+                                                                                    {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}}))});
+    EXPECT_EQ(Rodar(palavras), 1);
+    EXPECT_NE(Logs().find("404"), std::string::npos) << Logs();
+    EXPECT_NE(Logs().find("[BaixarArquivo][Erro]"), std::string::npos) << Logs();
+    EXPECT_FALSE(fs::exists(root.native(std::string(kKit) + "temp_api")));
 }
 
 TEST_F(OrvekUpdateExeTest, MaintenanceRunRetiresTheOldServiceMovesTheKeysAndStartsTheServices)
