@@ -78,7 +78,7 @@ bool TOrvekFiscalFila::ServiceStart()
             problemas.push_back(dados.ErroSenhaSMTP());
     }
     for (const std::string& problema : problemas)
-        FMotivoFalhaPartida += (FMotivoFalhaPartida.empty() ? "" : "; ") + problema;
+        FMotivoFalhaPartida += (FMotivoFalhaPartida.empty() ? "" : "\n") + problema;
     if (FMotivoFalhaPartida.empty())
         return true;
     Registrar("[ServiceStart] " + FMotivoFalhaPartida);

@@ -46,8 +46,8 @@ public:
     // not match: the service then does not start and MotivoFalhaPartida says
     // why (also logged). Reads no database; leaves the timer alone.
     bool ServiceStart();
-    // Why the last ServiceStart refused, one text a problem joined by "; ";
-    // "" after a good start.
+    // Why the last ServiceStart refused, a line a problem (as the service
+    // host and the manager show a start error); "" after a good start.
     const std::string& MotivoFalhaPartida() const { return FMotivoFalhaPartida; }
     // The tick: timer off, Ck_Email, LerTempoIni, timer on. Never raises.
     void Timer2Timer();

@@ -125,6 +125,19 @@ TEST_F(OrvekFiscalFilaTest, ADeploymentThePassesCannotWorkWithIsRefusedAtStart)
         ASSERT_EQ(logs.size(), 1u);
         EXPECT_EQ(logs[0], "[ServiceStart] " + fila().MotivoFalhaPartida());
     }
+    {
+        // Two problems: a line each, as the service host and orvek-sc show them.
+        orvek::testing::ScopedOrvekRoot raiz;
+        raiz.setDeploy("EmailLog", "Host", "");
+        raiz.setDeploy("EmailLog", "Destinatario", "");
+        EXPECT_FALSE(fila().ServiceStart());
+        const std::string& motivo = fila().MotivoFalhaPartida();
+        const auto quebra = motivo.find('\n');
+        ASSERT_NE(quebra, std::string::npos) << motivo;
+        EXPECT_NE(motivo.substr(0, quebra).find("[EmailLog] Host"), std::string::npos) << motivo;
+        EXPECT_NE(motivo.substr(quebra + 1).find("[EmailLog] Destinatario"), std::string::npos) << motivo;
+        EXPECT_EQ(motivo.find('\n', quebra + 1), std::string::npos) << motivo;
+    }
     EXPECT_TRUE(fila().ServiceStart());
     EXPECT_EQ(fila().MotivoFalhaPartida(), "");
 }

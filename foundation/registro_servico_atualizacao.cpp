@@ -85,10 +85,14 @@ std::optional<TRegistroServicoAtualizacao> TRegistroServicoAtualizacao::Ler(cons
     if (motivo.empty())
         return r;
     const fs::path invalido = arquivo->string() + ".invalido";
+    Status afastado;
     if (Existe(invalido))
-        (void)fileOperations().removeFile(invalido);
-    (void)fileOperations().moveFile(*arquivo, invalido);
-    pErro = "registro do serviço inválido (" + motivo + "), guardado como " + invalido.string();
+        afastado = fileOperations().removeFile(invalido);
+    if (afastado.ok())
+        afastado = fileOperations().moveFile(*arquivo, invalido);
+    pErro = "registro do serviço inválido (" + motivo + "), " +
+            (afastado.ok() ? "guardado como " + invalido.string()
+                           : "não pôde ser guardado como " + invalido.string() + ": " + afastado.message());
     return std::nullopt;
 }
 

@@ -122,4 +122,18 @@ TEST_F(RegistroServicoAtualizacaoTest, AFileThatIsNoRecordIsSetAsideAndReported)
     EXPECT_EQ(orvek::testing::readFile(raiz.native(std::string(kPasta) + "alvo.txt")), "alvo");
 }
 
+TEST_F(RegistroServicoAtualizacaoTest, AFileThatCannotBeSetAsideIsReportedSo)
+{
+    raiz.writeFile(std::string(kPasta) + TRegistroServicoAtualizacao::kArquivo, "lixo");
+    std::string erro;
+    {
+        orvek::testing::FailingFileOperations falhas;
+        falhas.failOn(orvek::testing::FailingFileOperations::Op::kMove, TRegistroServicoAtualizacao::kArquivo);
+        EXPECT_FALSE(TRegistroServicoAtualizacao::Ler(kPasta, erro));
+    }
+    EXPECT_NE(erro.find("não pôde ser guardado como"), std::string::npos) << erro;
+    EXPECT_EQ(orvek::testing::readFile(Arquivo()), "lixo");
+    EXPECT_FALSE(fs::exists(Arquivo().string() + ".invalido"));
+}
+
 } // namespace
