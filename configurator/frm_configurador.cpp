@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <functional>
 
 #include <QCloseEvent>
@@ -31,6 +32,7 @@
 #include "foundation/versionamento_sistema.h"
 #include "platform/text_case.h"
 #include "platform/text_trim.h"
+#include "platform/unreadable_file.h"
 #include "platform/win_path.h"
 
 namespace {
@@ -96,7 +98,7 @@ TfrmConfigurador::TfrmConfigurador(TColaboradoresConfigurador pColaboradores, QW
     Proteger([&] {
         setWindowTitle(Q(TVersionamentoSistema::RetornarNome_Versao()));
         FCaminhoServicoEXE = FColaboradores.PastaPrograma + "OrvekUpdateService.exe";
-        AvisarChaveIndisponivel();
+        AvisarLeiturasIndisponiveis();
         FCarregando = true;
         CarregarConfiguracao();
     });
@@ -241,14 +243,24 @@ std::string TfrmConfigurador::BuscarCaminhoAtualizacao() {
     return caminho;
 }
 
-void TfrmConfigurador::AvisarChaveIndisponivel() {
-    const auto chave = TOrvekUtil::ChaveCriptografia();
-    if (chave)
-        return;
-    FMotivoSemChave = chave.status().message();
-    TMensagem::MsgOrvekAviso("A chave de criptografia não pode ser lida: " + FMotivoSemChave +
-                             "\r\nSem ela o CNPJ não é lido nem gravado e o usuário e a senha do SERVIDOR.INI "
-                             "não são lidos. Execute o configurador como root para gravar a configuração.");
+void TfrmConfigurador::AvisarLeiturasIndisponiveis() {
+    std::string aviso;
+    if (const auto chave = TOrvekUtil::ChaveCriptografia(); !chave) {
+        FMotivoSemChave = chave.status().message();
+        aviso = "A chave de criptografia não pode ser lida: " + FMotivoSemChave +
+                "\r\nSem ela o CNPJ não é lido nem gravado e o usuário e a senha do SERVIDOR.INI "
+                "não são lidos. Execute o configurador como root para gravar a configuração.";
+    }
+    // The kit writes its settings file for root alone: read by another user,
+    // every control would show its default as if it were the stored value.
+    const auto ini = orvek::platform::toNativePath(TOrvek_UpdateConfig::kConfigIni);
+    std::error_code erro;
+    if (ini && std::filesystem::exists(*ini, erro))
+        if (const auto motivo = orvek::platform::unreadableReason(*ini))
+            aviso += (aviso.empty() ? "" : "\r\n") + std::string("As configurações gravadas não podem ser lidas: ") +
+                     *motivo + "\r\nA janela mostra os valores padrão, não os gravados.";
+    if (!aviso.empty())
+        TMensagem::MsgOrvekAviso(aviso);
 }
 
 void TfrmConfigurador::CarregarConfiguracao() {

@@ -53,9 +53,10 @@ protected:
 
 private:
     void CriarControles();
-    // When the scrambler key cannot be read (the deployment file is root's and
-    // this user is not), says so once, with what that stops.
-    void AvisarChaveIndisponivel();
+    // When the scrambler key or the stored settings cannot be read (the
+    // deployment and settings files are root's and this user is not), says so
+    // once, in one box, with what that stops.
+    void AvisarLeiturasIndisponiveis();
     void CarregarConfiguracao();
     std::string BuscarCaminhoAtualizacao();
     std::string CaminhoServidorIni() const;

@@ -3,6 +3,7 @@
 // and the close question.
 #include "configurator/frm_configurador_fixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -196,6 +197,39 @@ TEST_F(FrmConfiguradorTest, AScramblerKeyThatCannotBeReadIsSaidOnceAtStartNotAsA
         Clicar("cxBtGravar");
         EXPECT_EQ(orvek::testing::readFile(raiz.native(kIni)), antes);
         EXPECT_FALSE(janela->Gravado());
+    }
+}
+
+TEST_F(FrmConfiguradorTest, StoredSettingsThatCannotBeReadAreSaidAtStartNotShownAsDefaults) {
+    // Unreadable for every user, root included, as the root-only file is for
+    // another user; the key is readable in one case and not in the other.
+    const std::filesystem::path ini = raiz.native(kIni);
+    const std::filesystem::path implantacao = raiz.native("C:\\ORVEKSISTEMAS\\Orvek_Update\\Orvek_Deploy.ini");
+    for (bool chaveLegivel : {true, false}) {
+        SCOPED_TRACE(chaveLegivel ? "key readable" : "key unreadable too");
+        janela.reset();
+        TOrvek_UpdateConfig::ReleaseInstance();
+        std::filesystem::remove_all(ini);
+        std::filesystem::create_directory(ini);
+        if (!chaveLegivel) {
+            std::filesystem::remove(implantacao);
+            std::filesystem::create_directory(implantacao);
+        }
+        mensagens.Caixas.clear();
+        Abrir();
+        // One box first, whatever cannot be read (the missing SERVIDOR.INI follows).
+        const std::vector<std::string> textos = Textos();
+        ASSERT_FALSE(textos.empty());
+        EXPECT_EQ(std::count_if(textos.begin(), textos.end(),
+                                [](const std::string& t) { return t.find("não pode ser lido") != std::string::npos; }),
+                  1);
+        const std::string& aviso = textos[0];
+        EXPECT_EQ(Comeca(aviso, "A chave de criptografia não pode ser lida: "), !chaveLegivel) << aviso;
+        EXPECT_NE(aviso.find("As configurações gravadas não podem ser lidas: \"" + ini.string() +
+                             "\" não pode ser lido pelo usuário "),
+                  std::string::npos)
+            << aviso;
+        EXPECT_NE(aviso.find("valores padrão"), std::string::npos) << aviso;
     }
 }
 

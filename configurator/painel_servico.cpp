@@ -84,8 +84,8 @@ TDependenciasPainel TDependenciasPainel::KitDoServico()
     TDependenciasPainel d;
     d.StatusServico = [](const std::string& pNome) { return TManipularServicos::StatusServico(pNome); };
     d.MotivoFalhaPartida = [](const std::string& pNome) { return orvek::platform::ServiceRegistry::startError(pNome); };
-    d.Servico = [](TAcao pAcao, const std::string& pNome, const std::string& pExe) {
-        return TManipularServicos::Servico(pAcao, pNome, pExe, 0, true);
+    d.Servico = [](TAcao pAcao, const std::string& pNome, const std::string& pExe, std::string* pErro) {
+        return TManipularServicos::Servico(pAcao, pNome, pExe, 0, true, pErro);
     };
     d.Esperar = [](int32_t pMs) { TManipularServicos::Esperar(pMs); };
     d.VersaoPrograma = [] { return TVersionamentoSistema::VersaoEXE(""); };
@@ -329,7 +329,14 @@ bool TPainelServico::Comando(TAcao pAcao)
                                  " só pode ser instalado, iniciado ou parado pelo administrador (root).");
         return false;
     }
-    FDep.Servico(pAcao, kNomeServico, FCaminhoServicoEXE);
+    std::string erro;
+    if (FDep.Servico(pAcao, kNomeServico, FCaminhoServicoEXE, &erro) < 0) {
+        // The command itself could not run (the service manager missing, a
+        // command that hung): said, not shown as a service that merely stays stopped.
+        TMensagem::MsgOrvekAviso("Não foi possível executar o comando do serviço " + std::string(kNomeServico) +
+                                 (erro.empty() ? std::string(".") : ": " + erro));
+        return false;
+    }
     return true;
 }
 
@@ -464,12 +471,12 @@ void TPainelServico::ConcluirBuscaAtualizacao(const TRespostaVersao& pResposta)
             TMensagem::MsgOrvekAviso("Não foi possível registrar o estado do serviço em " + std::string(kPastaKit) + ": " + erro);
             return;
         }
-        FDep.Servico(TAcao::mParar, kNomeServico, FCaminhoServicoEXE);
+        FDep.Servico(TAcao::mParar, kNomeServico, FCaminhoServicoEXE, nullptr);
     }
     const std::string erro = FDep.IniciarPrograma(kUpdaterExe, *palavras, kPastaKit);
     if (!erro.empty()) {
         if (parar) {
-            FDep.Servico(TAcao::mIniciar, kNomeServico, FCaminhoServicoEXE);
+            FDep.Servico(TAcao::mIniciar, kNomeServico, FCaminhoServicoEXE, nullptr);
             (void)(anterior ? anterior->Gravar(kPastaKit) : TRegistroServicoAtualizacao::Apagar(kPastaKit));
         }
         TMensagem::MsgOrvekAviso("Não foi possível iniciar " + std::string(kUpdaterExe) + ": " + erro);

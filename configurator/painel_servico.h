@@ -38,8 +38,9 @@ struct TDependenciasPainel {
     // (what `orvek-sc start` prints after "terminou ao iniciar: "); "" when it
     // started or never said. Runs where StatusServico runs.
     std::function<std::string(const std::string& pNome)> MotivoFalhaPartida;
-    // TManipularServicos::Servico, hidden and silent; the exit code.
-    std::function<int32_t(TAcao pAcao, const std::string& pNome, const std::string& pExe)> Servico;
+    // TManipularServicos::Servico, hidden and silent; the exit code, and in
+    // pErro (when given) why a command that could not run (-1, -2) failed.
+    std::function<int32_t(TAcao pAcao, const std::string& pNome, const std::string& pExe, std::string* pErro)> Servico;
     // The fixed waits between a command and the next read.
     std::function<void(int32_t pMs)> Esperar;
     // The configurator's own file version.

@@ -44,7 +44,7 @@ struct TServicoRoteirizado {
             EXPECT_EQ(pNome, "OrvekSistemasUpdateService");
             return Motivo;
         };
-        d.Servico = [this](TAcao pAcao, const std::string& pNome, const std::string&) {
+        d.Servico = [this](TAcao pAcao, const std::string& pNome, const std::string&, std::string*) {
             std::lock_guard<std::mutex> l(Trava);
             EXPECT_EQ(pNome, "OrvekSistemasUpdateService");
             Comandos.push_back(pAcao);
@@ -233,6 +233,23 @@ TEST_F(PainelServicoTest, AUserWhoMayNotControlServicesIsToldSo)
     EXPECT_NE(Textos()[0].find("administrador (root)"), std::string::npos) << Textos()[0];
 }
 
+TEST_F(PainelServicoTest, ACommandThatCannotRunIsSaidOnceNotShownAsAStoppedService)
+{
+    TDependenciasPainel d = servico.Dependencias();
+    d.Servico = [&](TAcao pAcao, const std::string&, const std::string&, std::string* pErro) {
+        servico.Comandos.push_back(pAcao);
+        if (pErro)
+            *pErro = "o gerenciador de serviços não foi encontrado: \"/usr/sbin/orvek-sc\"";
+        return -1;
+    };
+    AbrirPainel(d);
+    // The install could not run: no start is tried after it, and the reason is shown.
+    EXPECT_EQ(servico.Feitos(), (std::vector<TAcao>{TAcao::mInstalar}));
+    ASSERT_EQ(Textos().size(), 1u);
+    EXPECT_EQ(Textos()[0], "Não foi possível executar o comando do serviço OrvekSistemasUpdateService: o gerenciador "
+                           "de serviços não foi encontrado: \"/usr/sbin/orvek-sc\"");
+}
+
 TEST_F(PainelServicoTest, KitUpdateAnsweredYesStopsTheServiceStartsTheUpdaterWithFiveWordsAndCloses)
 {
     servico.Estado = TStatusServico::mExecutando;
@@ -287,10 +304,10 @@ TEST_F(PainelServicoTest, KitUpdateRecordsTheServiceBeforeTheStopAndStartsItAgai
     const auto registro = raiz.native(std::string(TPainelServico::kPastaKit) + TRegistroServicoAtualizacao::kArquivo);
     bool registradoAntes = false;
     auto servicoRoteirizado = d.Servico;
-    d.Servico = [&](TAcao pAcao, const std::string& pNome, const std::string& pExe) {
+    d.Servico = [&](TAcao pAcao, const std::string& pNome, const std::string& pExe, std::string* pErro) {
         if (pAcao == TAcao::mParar)
             registradoAntes = std::filesystem::exists(registro);
-        return servicoRoteirizado(pAcao, pNome, pExe);
+        return servicoRoteirizado(pAcao, pNome, pExe, pErro);
     };
     d.IniciarPrograma = [](const std::string&, const std::vector<std::string>&, const std::string&) {
         return std::string("não executável");

@@ -1,6 +1,7 @@
 // The string scrambler: see orvek_util_criptografia.h.
 #include "foundation/orvek_util_criptografia.h"
 
+#include <cctype>
 #include <chrono>
 #include <random>
 
@@ -170,12 +171,28 @@ bool Imprimivel(const std::u16string& pTexto)
     return true;
 }
 
+// The stored form the scramble writes: hexadecimal digits, a four-digit start
+// of 0 to 255, then two digits a character. Anything else was never scrambled
+// (a password written in the clear, a cut value) and restores to garbage.
+bool FormaEmbaralhada(const std::string& pTexto)
+{
+    if (pTexto.size() < 6 || pTexto.size() % 2 != 0)
+        return false;
+    for (char c : pTexto)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    return pTexto[0] == '0' && pTexto[1] == '0';
+}
+
 } // namespace
 
 Result<std::string> RestaurarConferido(const std::string& pEmbaralhado, TValorRestaurado pTipo,
                                        const std::string& pArquivo, const std::string& pSecao, const std::string& pChave)
 {
     const std::string onde = "\"" + pArquivo + "\": [" + pSecao + "] " + pChave;
+    if (!pEmbaralhado.empty() && !FormaEmbaralhada(pEmbaralhado))
+        return Status::error(onde + " não é um valor embaralhado (dígitos hexadecimais, 4 do início e 2 por "
+                                    "caractere): nada foi restaurado");
     auto restaurado = CriptografiaVerificada("D", pEmbaralhado);
     if (!restaurado)
         return Status::error(onde + " não pode ser restaurado: " + restaurado.status().message());

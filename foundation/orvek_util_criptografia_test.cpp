@@ -186,6 +186,15 @@ TEST(CriptografiaTest, ARestoreUnderAnotherKeyIsNamedAsAKeyMismatch)
     EXPECT_FALSE(restore(TOrvekUtil::Criptografia("C", "11222333000182"), TValorRestaurado::vrDocumento).ok());
     // 0x4A xor the first key code (75) is 1: a control character.
     EXPECT_FALSE(restore("00004A", TValorRestaurado::vrTexto).ok());
+    // What the scramble never writes is no scrambled value at all, whatever
+    // it would restore to: a password stored in the clear, a cut value.
+    for (const char* naoEmbaralhado : {"NAOHEX", "senha123", "00", "00FF4", "FFFF4A4A", "00 4A4A", "0000\n4A"}) {
+        SCOPED_TRACE(naoEmbaralhado);
+        auto r = restore(naoEmbaralhado, TValorRestaurado::vrTexto);
+        ASSERT_FALSE(r.ok());
+        EXPECT_NE(r.status().message().find("[Geral] CNPJ não é um valor embaralhado"), std::string::npos)
+            << r.status();
+    }
 
     root.setAnotherScramblerKey();
     size_t i = 0;

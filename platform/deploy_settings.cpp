@@ -1,47 +1,13 @@
 // Deployment settings: see deploy_settings.h.
 #include "platform/deploy_settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "platform/ini_file.h"
-#include "platform/machine_info.h"
+#include "platform/unreadable_file.h"
 #include "platform/win_path.h"
 
 namespace orvek::platform {
-namespace {
-
-// Why this process cannot read `file` (which exists), naming its user, the
-// file's owner and mode; nullopt when it can.
-std::optional<std::string> unreadableReason(const std::filesystem::path& file)
-{
-    int error = 0;
-    // Non-blocking: a FIFO planted there must not hold the caller.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = errno;
-    } else {
-        struct stat opened {};
-        if (::fstat(fd, &opened) == 0 && S_ISDIR(opened.st_mode))
-            error = EISDIR;
-        ::close(fd);
-        if (error == 0)
-            return std::nullopt;
-    }
-    std::string text = "arquivo de implantação \"" + file.string() + "\" não pode ser lido pelo usuário " +
-                       userName().value_or("?") + " (uid " + std::to_string(::geteuid()) + "): " + std::strerror(error);
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0)
-        text += " (dono uid " + std::to_string(st.st_uid) + ", modo " + std::to_string((st.st_mode >> 6) & 7) +
-                std::to_string((st.st_mode >> 3) & 7) + std::to_string(st.st_mode & 7) + ")";
-    return text;
-}
-
-} // namespace
 
 std::filesystem::path DeploySettings::nativePath()
 {
@@ -57,7 +23,8 @@ Result<std::string> DeploySettings::required(std::string_view section, std::stri
         return Status::error("arquivo de implantação \"" + file.string() + "\" não encontrado (necessário [" +
                              std::string(section) + "] " + std::string(key) + ")");
     if (auto why = unreadableReason(file))
-        return Status::error(*why + " (necessário [" + std::string(section) + "] " + std::string(key) + ")");
+        return Status::error("arquivo de implantação " + *why + " (necessário [" + std::string(section) + "] " +
+                             std::string(key) + ")");
     auto value = optional(section, key);
     if (!value)
         return Status::error("\"" + file.string() + "\": falta a configuração [" + std::string(section) + "] " +

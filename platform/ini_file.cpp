@@ -28,6 +28,7 @@ struct Line {
 
 struct IniDocument {
     bool exists = false;
+    int readError = 0;   // errno of a file that is there but could not be read
     TextEncoding encoding = TextEncoding::kUtf8;
     std::string newline = "\r\n";
     std::vector<Line> lines;
@@ -86,8 +87,15 @@ IniDocument load(const fs::path& file)
 {
     IniDocument doc;
     std::ifstream in(file, std::ios::binary);
-    if (!in)
+    if (!in) {
+        // Missing reads as empty; there but unreadable must not, or the next
+        // write would put a file of its own keys alone in its place.
+        const int err = errno;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0)
+            doc.readError = err != 0 ? err : EACCES;
         return doc;
+    }
     std::ostringstream buf;
     buf << in.rdbuf();
     doc.exists = true;
@@ -358,6 +366,13 @@ Status invalidValue(const fs::path& file, std::string_view section, std::string_
                          file.string() + "\"");
 }
 
+Status unreadable(const fs::path& file, int err)
+{
+    return Status::error("não foi possível ler \"" + file.string() + "\" para gravar: " + std::strerror(err) +
+                             "; nada foi gravado",
+                         std::error_code(err, std::generic_category()));
+}
+
 Status unencodableValue(const fs::path& file, std::string_view section, std::string_view key)
 {
     return Status::error("valor de [" + std::string(section) + "] " + std::string(key) +
@@ -435,6 +450,8 @@ Status iniUpdateStrings(const fs::path& file, const std::vector<IniKey>& keys,
     if (!lock.status().ok())
         return lock.status();
     IniDocument doc = load(file);
+    if (doc.readError != 0)
+        return unreadable(file, doc.readError);
     const std::vector<IniEntry> entries = decide(IniCurrent{doc.exists, valuesIn(doc, keys)});
     for (const IniEntry& e : entries)
         if (!validEntry(e.section, e.key, e.remove ? std::string_view() : std::string_view(e.value)))
@@ -463,6 +480,8 @@ Status iniDeleteKey(const fs::path& file, std::string_view section, std::string_
     if (!lock.status().ok())
         return lock.status();
     IniDocument doc = load(file);
+    if (doc.readError != 0)
+        return unreadable(file, doc.readError);
     return removeKey(doc, section, key) ? save(file, doc) : Status{};
 }
 
@@ -475,6 +494,8 @@ Status iniDeleteSection(const fs::path& file, std::string_view section)
     if (!lock.status().ok())
         return lock.status();
     IniDocument doc = load(file);
+    if (doc.readError != 0)
+        return unreadable(file, doc.readError);
     auto span = findSection(doc, section);
     if (!span)
         return {};

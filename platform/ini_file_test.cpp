@@ -182,6 +182,31 @@ TEST_F(IniFileTest, AnUpdateDecidesOnWhatTheFileHoldsUnderItsLock)
     EXPECT_EQ(iniReadValues(m_file, {{"A", "z"}, {"A", "x"}}), (std::vector<std::optional<std::string>>{"3", std::nullopt}));
 }
 
+TEST_F(IniFileTest, AFileThatIsThereButCannotBeReadIsNeverReplaced)
+{
+    // A settings file of root's alone, in a folder another user may write:
+    // that user's write must fail, not put a file of its one key in its place.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a writer as another user";
+    const std::string antes = "[A]\nsegredo=1\nx=1\n";
+    write(antes);
+    fs::permissions(m_file, fs::perms(0600));
+    fs::permissions(m_root.root(), fs::perms(0777));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const bool escreveu = iniWriteString(m_file, "A", "x", "2").ok();
+        const bool apagou = iniDeleteKey(m_file, "A", "x").ok();
+        ::_exit(escreveu || apagou ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write or delete over an unreadable file succeeded";
+    EXPECT_EQ(readFile(m_file), antes);
+}
+
 TEST_F(IniFileTest, DeletesKeysAndSections)
 {
     write("[A]\r\nx=1\r\ny=2\r\nX=3\r\n[B]\r\nz=1\r\n");

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "foundation/orvek_update_config.h"
-#include "foundation/orvek_util_processo.h"
 #include "foundation/verifica_processo.h"
+#include "platform/process_table.h"
 #include "platform/service_control.h"
 #include "platform/service_registry.h"
 #include "testing/api_test_double.h"
@@ -59,11 +59,20 @@ TEST(AtualizacaoKitE2ETest, TheCycleHandsOverAndTheUpdaterReplacesAndRestartsThe
     orvek::testing::ApiTestDouble api(cenario);
     api.configure(root);
 
-    // Whatever happens, no updater of this test outlives it (the lock above
-    // makes every program of that name this test's own).
+    // Whatever happens, no updater of this test outlives it. Only this test's
+    // own, known by its image in this test's kit folder: a program of that
+    // file name elsewhere on the machine (a station's updater, another
+    // engineer's copy) is neither waited for nor ended.
+    const fs::path updater = kit / "Orvek_Update.exe";
     struct TFimUpdater {
-        ~TFimUpdater() { (void)TOrvekUtil::FinalizarProcesso("Orvek_Update.exe"); }
-    } fimUpdater;
+        const fs::path& programa;
+        ~TFimUpdater()
+        {
+            for (const auto& p : orvek::platform::listProcesses())
+                if (!p.exePath.empty() && fs::path(p.exePath) == programa)
+                    (void)orvek::platform::terminateProcess(p.pid);
+        }
+    } fimUpdater{updater};
     // What the manager gives the update service, so what its updater inherits.
     struct TAmbienteServico {
         std::string path = ::getenv("PATH") ? ::getenv("PATH") : "";
@@ -78,10 +87,10 @@ TEST(AtualizacaoKitE2ETest, TheCycleHandsOverAndTheUpdaterReplacesAndRestartsThe
     // The updater runs on its own; wait until it has ended (its stop wait alone
     // may last 157 s when another program of the service's name runs on the machine).
     auto novoKit = [&] { return fs::exists(kit / "Novidade.txt") && fs::exists(kit / "OrvekUpdateService.old"); };
-    for (int i = 0; i < 4000 && !(novoKit() && !TVerificaProcesso::Existe("Orvek_Update.exe")); ++i)
+    for (int i = 0; i < 4000 && !(novoKit() && !TVerificaProcesso::ExistePrograma(updater.string())); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(novoKit());
-    EXPECT_FALSE(TVerificaProcesso::Existe("Orvek_Update.exe"));
+    EXPECT_FALSE(TVerificaProcesso::ExistePrograma(updater.string()));
     EXPECT_EQ(orvek::testing::readFile(kit / "Novidade.txt"), "kit 3.0.0.2");
     EXPECT_EQ(orvek::testing::readFile(kit / "OrvekUpdateService.old"), programa);
     EXPECT_EQ(ServiceRegistry::queryState("OrvekSistemasUpdateService"), ServiceState::kRunning);

@@ -98,4 +98,35 @@ TEST_F(OrvekLayoutTest, NeverPutsAnOlderProgramBackOverANewerOne)
     }
 }
 
+TEST_F(OrvekLayoutTest, TheVersionToolReadsAProgramNamedAsTheCommandLineNamesIt)
+{
+    // What a technician types: absolute, relative to the current folder, Windows
+    // form under ORVEK_ROOT; a missing file and an empty name read as no version.
+    root.writeFile(std::string(kKit) + "OrvekUpdateService.exe", programaComVersao("OrvekUpdateService", "3.0.0.7"));
+    const fs::path kit = root.native(kKit);
+    const struct {
+        const char* como;
+        std::string nome;
+        std::string saida;
+        int codigo;
+    } casos[] = {
+        {"absolute", (kit / "OrvekUpdateService.exe").string(), "3.0.0.7\n", 0},
+        {"relative", "OrvekUpdateService.exe", "3.0.0.7\n", 0},
+        {"relative with a folder", "../Orvek_Update/OrvekUpdateService.exe", "3.0.0.7\n", 0},
+        {"Windows form", std::string(kKit) + "OrvekUpdateService.exe", "3.0.0.7\n", 0},
+        {"missing", "Nenhum.exe", "\n", 1},
+        {"empty", "", "\n", 1},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.como);
+        int codigo = -1;
+        const std::string saida = orvek::testing::outputOf(
+            {"/bin/sh", "-c", "cd \"$1\" && exec \"$2\" \"$3\"", "sh", kit.string(), (programas / "orvek-versao").string(),
+             caso.nome},
+            codigo);
+        EXPECT_EQ(saida, caso.saida);
+        EXPECT_EQ(codigo, caso.codigo);
+    }
+}
+
 } // namespace

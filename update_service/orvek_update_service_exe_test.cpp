@@ -290,6 +290,12 @@ TEST_F(OrvekUpdateServiceExeTest, AMalformedDeploymentFileIsReportedOnceAKeyAndQ
               true);
     EXPECT_EQ(orvek::testing::readFile(saida).find("sendo iniciado"), std::string::npos)
         << orvek::testing::readFile(saida);
+    // A stop of a service that is not running says so, not "being stopped" first.
+    ASSERT_NE(std::system(("'" + std::string(ORVEK_SC_EXE) + "' stop " + kServico + " > '" + saida.string() + "' 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_EQ(orvek::testing::readFile(saida),
+              "Erro: o serviço " + std::string(kServico) + " não está em execução (estado STOPPED)\n");
 
     // The query shows why the service is stopped, beside its state.
     ASSERT_EQ(std::system(("'" + std::string(ORVEK_SC_EXE) + "' query " + kServico + " > '" + saida.string() + "'")

@@ -100,7 +100,7 @@ bool FotografarServico(TDMDados& pDM, ISeletorPasta& pSeletor, const fs::path& p
         return std::string("\"/var/lib/orvek/C/ORVEKSISTEMAS/Orvek_Update/Orvek_Deploy.ini\": [ApiAtualizacao] Url "
                            "não informada");
     };
-    dep.Servico = [](TAcao, const std::string&, const std::string&) { return 0; };
+    dep.Servico = [](TAcao, const std::string&, const std::string&, std::string*) { return 0; };
     dep.Esperar = [](int32_t) {};
     dep.VersaoPrograma = kVersao;
     dep.BuscarVersaoSistema = [](const std::string&, const std::string&, TSemVersao*) {

@@ -8,10 +8,12 @@
 // line. The layout tool uses it so an install never puts an older program back
 // over one the kit has since updated.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 #include "foundation/versionamento_sistema.h"
+#include "platform/win_path.h"
 
 int main(int argc, char** argv)
 {
@@ -24,9 +26,13 @@ int main(int argc, char** argv)
     }
     int codigo = 0;
     for (int i = 1; i < argc; ++i) {
-        // A native path: the version reader takes it as it stands. Never blank,
-        // which would read the running program's own version.
-        const std::string arquivo = argv[i];
+        // A path of the command line: a relative one names a file of the
+        // current folder, as for any command (the version reader, which takes
+        // the kit's own values, would read it as no file). Never blank, which
+        // would read the running program's own version.
+        std::string arquivo = argv[i];
+        if (!arquivo.empty() && !orvek::platform::toNativePath(arquivo))
+            arquivo = std::filesystem::absolute(arquivo).string();
         const std::string versao = arquivo.empty() ? std::string() : TVersionamentoSistema::VersaoEXE(arquivo);
         std::printf("%s\n", versao.c_str());
         if (versao.empty())

@@ -127,6 +127,19 @@ int main(int argc, char** argv)
             std::cerr << "Erro: " << entry.status().message() << "\n";
             return 2;
         }
+    // Nothing to do is said as such, not as a start or stop that then fails
+    // (the exit code stays the failure's, as the Windows command's is).
+    if (verb == "start" || verb == "stop") {
+        const ServiceState state = ServiceRegistry::queryState(name);
+        if (verb == "stop" && state == ServiceState::kStopped) {
+            std::cerr << "Erro: o serviço " << name << " não está em execução (estado STOPPED)\n";
+            return 2;
+        }
+        if (verb == "start" && state == ServiceState::kRunning) {
+            std::cerr << "Erro: o serviço " << name << " já está em execução (estado RUNNING)\n";
+            return 2;
+        }
+    }
     Status s;
     std::string done;
     if (verb == "start") {
