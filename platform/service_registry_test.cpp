@@ -351,6 +351,12 @@ TEST_F(ServiceRegistryTest, AProgramSwappedUnderALiveProcessStaysThatProcessForQ
     for (int i = 0; i < 500 && ServiceRegistry::queryState("Teste.Troca") != ServiceState::kStopped; ++i)
         ::usleep(10000);
     EXPECT_EQ(ServiceRegistry::queryState("Teste.Troca"), ServiceState::kStopped);
+    // The query says the process ended without stopping the service.
+    EXPECT_EQ(std::system(query.c_str()), 0);
+    EXPECT_NE(testing::readFile(saida).find("ESTADO: 1 STOPPED (o processo " + std::to_string(pid) +
+                                   " do serviço terminou sem parar o serviço)"),
+              std::string::npos)
+        << testing::readFile(saida);
 }
 
 } // namespace

@@ -64,13 +64,18 @@ int query(const std::string& name)
 {
     const ServiceState code = ServiceRegistry::queryState(name);
     std::cout << "SERVIÇO: " << name << "\n" << "ESTADO: " << code;
-    // Why a stopped service is stopped, when its last start failed.
-    if (code == ServiceState::kStopped)
+    // Why a stopped service is stopped: its last start failed, or its process
+    // ended (crashed, was killed) without stopping it.
+    if (code == ServiceState::kStopped) {
+        const auto stored = ServiceRegistry::storedStatus(name);
         if (std::string why = ServiceRegistry::startError(name); !why.empty()) {
             for (size_t at = why.find('\n'); at != std::string::npos; at = why.find('\n', at))
                 why.replace(at, 1, "; ");
             std::cout << " (a última partida falhou: " << why << ")";
+        } else if (stored && stored->state != ServiceState::kStopped) {
+            std::cout << " (o processo " << stored->pid << " do serviço terminou sem parar o serviço)";
         }
+    }
     std::cout << "\n";
     if (code == ServiceState::kQueryFailed || code == ServiceState::kNotInstalled ||
         code == ServiceState::kManagerUnavailable) {
