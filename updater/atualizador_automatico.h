@@ -54,9 +54,10 @@ public:
     bool AtualizarVersao();
 
     // For a command line the updater refuses (another day's, say, after a
-    // hand-over that crossed midnight): a service the record in pPasta (""
-    // for the program's own folder) names as running is started again, and
-    // the record goes once it runs and names no backups. Logs a start that
+    // hand-over that crossed midnight), and for the self-update (its recovery
+    // and its restart of the service it stopped): a service the record in
+    // pPasta ("" for the program's own folder) names as running is started
+    // again, and the record goes once it runs and names no backups. Logs a start that
     // fails. Never raises.
     static void RetomarServico(const std::string& pPasta = "");
 

@@ -12,8 +12,10 @@
 
 #include "foundation/manipular_arquivos_copia.h"
 #include "foundation/manipular_arquivos_zip.h"
+#include "foundation/manipular_servicos.h"
 #include "foundation/nome_arquivo_seguro.h"
 #include "foundation/orvek_util_processo.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "foundation/robo_log.h"
 #include "foundation/troca_arquivos.h"
 #include "foundation/verificador_assinatura.h"
@@ -22,6 +24,7 @@
 #include "platform/private_temp_folder.h"
 #include "platform/text_case.h"
 #include "platform/win_path.h"
+#include "updater/atualizador_automatico.h"
 #include "updater/frm_atualizador_automatico.h"
 #include "updater/janela_progresso_texto.h"
 #include "updater/troca_autoatualizacao.h"
@@ -101,6 +104,20 @@ void LembrarVersaoRecusada(const fs::path& pPasta, const std::string& pVersao)
     (void)arquivo.value()->close();
 }
 
+// Records in pPasta, before the self-update stops it, that service pServico
+// was running, keeping the backups a standing record names. "" or the error.
+std::string RegistrarServicoExecutando(const fs::path& pPasta, const std::string& pServico)
+{
+    std::string erro;
+    TRegistroServicoAtualizacao registro =
+        TRegistroServicoAtualizacao::Ler(pPasta.string(), erro).value_or(TRegistroServicoAtualizacao{});
+    if (!erro.empty())
+        LogarErro(erro);
+    registro.Servico = pServico;
+    registro.Executando = true;
+    return registro.Gravar(pPasta.string());
+}
+
 // The caller's files are as before, the form is closed, the result is False.
 struct TFim {
     IJanelaProgresso& Janela;
@@ -113,16 +130,6 @@ TAtualizadorVersao::TFabricaJanela TAtualizadorVersao::DefinirFabricaJanela(TFab
 {
     std::swap(Fabrica(), pFabrica);
     return pFabrica;
-}
-
-void TAtualizadorVersao::ReiniciarServico(const std::string& pNomeServico, TStatusServico pInicial,
-                                          TStatusServico pAtual)
-{
-    if (pNomeServico.empty() || pInicial != TStatusServico::mExecutando)
-        return;
-    if (pAtual == TStatusServico::mErroDesconhecido || pAtual == TStatusServico::mNaoInstalado ||
-        pAtual == TStatusServico::mParado)
-        (void)TManipularServicos::Servico(TAcao::mIniciar, pNomeServico, "", 0, false);
 }
 
 std::string TAtualizadorVersao::TextoScriptReinicio(const std::string& pPrograma)
@@ -160,6 +167,8 @@ std::string TAtualizadorVersao::RecuperarTrocaInterrompida(const std::string& pP
     const fs::path pasta = orvek::platform::toNativePath(pPasta).value_or(fs::path(pPasta));
     if (const std::string erro = TTrocaArquivos::Recuperar((pasta / kDiario).string()); !erro.empty())
         return erro;
+    // The kit's files are whole again: a service a killed run stopped runs again.
+    TAtualizadorAutomatico::RetomarServico(pasta.string());
     // What the killed run had unpacked and not yet staged.
     const fs::path conteudo = pasta / kPastaConteudo;
     std::error_code ec;
@@ -262,21 +271,29 @@ bool TAtualizadorVersao::AtualizarVersao(const std::string& NomeEXEApp, const st
                 inicial = TManipularServicos::StatusServico(NomeServico);
                 atual = inicial;
                 if (inicial == TStatusServico::mExecutando) {
+                    // On disk before the stop: a run after a kill starts it again.
+                    if (const std::string erro = RegistrarServicoExecutando(pasta, NomeServico); !erro.empty())
+                        return falha("o estado do serviço " + NomeServico + " não pôde ser registrado: " + erro +
+                                     "; o serviço não foi parado");
                     (void)TManipularServicos::Servico(TAcao::mParar, NomeServico, "", 0, false);
                     for (int i = 0; i < 20 && atual == TStatusServico::mExecutando; ++i) {
                         TManipularServicos::Esperar(500);
                         atual = TManipularServicos::StatusServico(NomeServico);
                     }
                 }
-                if (atual == TStatusServico::mExecutando)
+                if (atual == TStatusServico::mExecutando) {
+                    TAtualizadorAutomatico::RetomarServico(pasta.string());   // clears the record
                     return falha("o serviço " + NomeServico + " não parou");
+                }
             }
 
             std::vector<TParTroca> pares;
             for (const fs::path& relativo : arquivos)
                 pares.push_back({(conteudo / relativo).string(), (pasta / relativo).string()});
             const std::string erro = TrocarArquivosAutoatualizacao(pares, (pasta / kDiario).string());
-            ReiniciarServico(NomeServico, inicial, atual);
+            // A service this run stopped is started again, and the record goes once it runs.
+            if (inicial == TStatusServico::mExecutando)
+                TAtualizadorAutomatico::RetomarServico(pasta.string());
             if (!erro.empty())
                 return falha(erro);
             (void)orvek::platform::fileOperations().removeFile(pasta / kVersaoRecusada);

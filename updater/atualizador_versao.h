@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "foundation/manipular_servicos.h"
 #include "updater/janela_progresso.h"
 
 class TAtualizadorVersao {
@@ -33,13 +32,16 @@ public:
     // end), and refuses it when it does not carry the program (same file name,
     // any case) in the listed version (compared by its four numbers): that
     // listed version is then remembered in kVersaoRecusada and never fetched
-    // again. Stops service NomeServico ("" for none; when it still runs after
-    // 20 reads 500 ms apart nothing is swapped), swaps every file of the
-    // archive into the program's folder through the journal kDiario (each
+    // again. Records that service NomeServico ("" for none) runs, when it does,
+    // in the kit update's record (TRegistroServicoAtualizacao, beside the
+    // journal; nothing is stopped when it cannot be written), stops it (when
+    // it still runs after 20 reads 500 ms apart nothing is swapped), swaps
+    // every file of the archive into the program's folder through the journal kDiario (each
     // replaced file kept as its name with ".old" for extension; NomeEXEServico,
     // the service program's name without extension, is among them when the
-    // archive carries it), restarts the service when this call stopped it,
-    // and writes and starts Atualiza.bat.
+    // archive carries it), restarts the service when this call stopped it
+    // (TAtualizadorAutomatico::RetomarServico, which clears the record once it
+    // runs), and writes and starts Atualiza.bat.
     // True when the files were swapped and the restart script started: the
     // caller must then end. False when there is no update or the files are as
     // before the call. Every failure (recovery, download, signature, unpack,
@@ -52,8 +54,10 @@ public:
                                 bool* pFalhou = nullptr);
 
     // Finishes or undoes the self-update whose journal kDiario a kill left in
-    // the folder pPasta, then deletes its unpack folder kPastaConteudo. ""
-    // when nothing was left or all was put right; otherwise the error (the
+    // the folder pPasta, then starts a service the record of pPasta names as
+    // running (TAtualizadorAutomatico::RetomarServico: a kill between the
+    // service's stop and its restart), then deletes its unpack folder
+    // kPastaConteudo. "" when nothing was left or all was put right; otherwise the error (the
     // journal stays for the next call). Never raises.
     static std::string RecuperarTrocaInterrompida(const std::string& pPasta);
 
@@ -79,9 +83,4 @@ public:
     // default, the headless text form); returns the previous one.
     using TFabricaJanela = std::function<std::unique_ptr<IJanelaProgresso>()>;
     static TFabricaJanela DefinirFabricaJanela(TFabricaJanela pFabrica);
-
-private:
-    // Starts service pNomeServico when it ran at first (pInicial) and now
-    // reads stopped, not installed or unknown (pAtual).
-    static void ReiniciarServico(const std::string& pNomeServico, TStatusServico pInicial, TStatusServico pAtual);
 };

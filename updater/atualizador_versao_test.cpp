@@ -9,11 +9,13 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 
 #include "foundation/enviar_email.h"
+#include "foundation/registro_servico_atualizacao.h"
 #include "platform/network_state.h"
 #include "platform/service_registry.h"
 #include "platform/win_path.h"
@@ -101,6 +103,27 @@ protected:
                                                             {"nomeExe", "Orvek_Update.zip"},
                                                             {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}}))});
         api.serveFile("kit/Orvek_Update.zip", pArquivo);
+    }
+    // The updater's listed version is 3.0.0.2, in the archive novo, answered
+    // by the double's scenario: every run (a killed one, the next ones) gets
+    // the same answer until the updater is 3.0.0.2.
+    void ListarNoCenario()
+    {
+        orvek::testing::ApiScenario cenario = orvek::testing::ApiScenario::exampleDeploy();
+        cenario.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"},
+                                               {"Versao", "3.0.0.2"},
+                                               {"nomeExe", "Orvek_Update.zip"},
+                                               {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}});
+        cenario.arquivos["kit/Orvek_Update.zip"] = novo;
+        api.setScenario(cenario);
+    }
+    // The stand-in update service in the kit folder, installed and running.
+    std::unique_ptr<orvek::testing::ScopedStandInService> ServicoRodando()
+    {
+        auto servico = std::make_unique<orvek::testing::ScopedStandInService>(kit / "OrvekUpdateService.exe");
+        EXPECT_TRUE(servico->install());
+        EXPECT_TRUE(servico->start());
+        return servico;
     }
     // One self-update; falhou tells whether it reported a failure.
     bool Atualizar(const std::string& pServico = "")
@@ -347,41 +370,39 @@ TEST_F(AtualizadorVersaoTest, ATrailingBlankInTheListedVersionEndsAfterOneUpdate
     EXPECT_EQ(api.requestsTo("/ftp/kit/Orvek_Update.zip").size(), baixados);
 }
 
-// Run by the test below in a process of its own, inside the parent's
-// ORVEK_ROOT and TMPDIR: the self-update with no service, killed (SIGKILL)
-// just before the file operation on the kit folder numbered
-// ORVEK_TESTE_MORRER_NO_PASSO (0 = the first): the unpack, the staging, the
-// journal's writes, the renames, the clean-up.
+// Run by the tests below in a process of its own, inside the parent's
+// ORVEK_ROOT and TMPDIR: the self-update, killed (SIGKILL) just before the
+// file operation on the kit folder numbered ORVEK_TESTE_MORRER_NO_PASSO (0 =
+// the first): the unpack, the staging, the journal's writes, the renames, the
+// clean-up. With no service; or, with ORVEK_TESTE_SERVICO, of that running
+// service, counted from the swap's first step (the journal), after its stop.
 TEST(AtualizadorVersaoMorto, DISABLED_Filho)
 {
     const char* alvo = ::getenv("ORVEK_TESTE_MORRER_NO_PASSO");
     if (!alvo)
         GTEST_SKIP() << "run by KilledAtAnyStepTheNextRunLeavesTheKitAllOldOrAllNewWithItsBackups";
+    const char* nomeServico = ::getenv("ORVEK_TESTE_SERVICO");
+    const std::string servico = nomeServico ? nomeServico : "";
+    const orvek::testing::ScopedTemposServico tempos;
     const fs::path kit = *orvek::platform::toNativePath(kKit);
     orvek::testing::FailingFileOperations operacoes;
     int feitos = 0;
+    bool contando = servico.empty();
     operacoes.beforeEachCall([&, n = std::atoi(alvo)](int, orvek::testing::FailingFileOperations::Op, const fs::path& p) {
         const fs::path relativo = p.lexically_relative(kit);
         const bool doKit = !relativo.empty() && *relativo.begin() != ".." && *relativo.begin() != "LogOrvek_Update";
-        if (doKit && feitos++ == n)
+        contando = contando || (doKit && relativo.begin()->string().rfind(TAtualizadorVersao::kDiario, 0) == 0);
+        if (doKit && contando && feitos++ == n)
             ::raise(SIGKILL);
     });
     TAtualizadorVersao::DefinirFabricaJanela([] { return std::make_unique<TJanelaProgressoFalsa>(); });
-    EXPECT_TRUE(TAtualizadorVersao::AtualizarVersao((kit / "Orvek_Update.exe").string(), "OrvekUpdateService", "",
-                                                    "Orvek_Update.zip", false));
+    EXPECT_TRUE(TAtualizadorVersao::AtualizarVersao((kit / "Orvek_Update.exe").string(), "OrvekUpdateService",
+                                                    servico, "Orvek_Update.zip", false));
 }
 
 TEST_F(AtualizadorVersaoTest, KilledAtAnyStepTheNextRunLeavesTheKitAllOldOrAllNewWithItsBackups)
 {
-    // Listed by the double's scenario, so every run (the killed one, the next
-    // ones) gets the same answer until the updater is 3.0.0.2.
-    orvek::testing::ApiScenario cenario = orvek::testing::ApiScenario::exampleDeploy();
-    cenario.versoesSistema = json::array({{{"Sistema", "Orvek_Update13"},
-                                           {"Versao", "3.0.0.2"},
-                                           {"nomeExe", "Orvek_Update.zip"},
-                                           {"CaminhoFTP", "/orveksistemas1/Web/ftp/kit/"}}});
-    cenario.arquivos["kit/Orvek_Update.zip"] = novo;
-    api.setScenario(cenario);
+    ListarNoCenario();
     auto semScript = [](std::map<std::string, std::string> pKit) {
         pKit.erase("Atualiza.bat");
         return pKit;
@@ -446,24 +467,106 @@ TEST_F(AtualizadorVersaoTest, KilledAtAnyStepTheNextRunLeavesTheKitAllOldOrAllNe
     EXPECT_LT(velhos, mortes);   // killed after the journal's "feito", it is finished, not undone
 }
 
+TEST_F(AtualizadorVersaoTest, KilledBetweenTheServiceStopAndItsRestartTheNextRunStartsTheServiceAgain)
+{
+    if (!orvek::platform::ServiceRegistry::isPrivileged())
+        GTEST_SKIP() << "starting services needs root";
+    const orvek::testing::ScopedTemposServico tempos;
+    const auto servico = ServicoRodando();
+    ListarNoCenario();
+    const auto inicial = Kit();
+    auto rodando = [] {
+        return orvek::platform::ServiceRegistry::queryState("OrvekSistemasUpdateService") ==
+               orvek::platform::ServiceState::kRunning;
+    };
+
+    bool terminou = false;
+    int paradas = 0;
+    for (int passo = 0; passo < 200 && !terminou; ++passo) {
+        SCOPED_TRACE("killed before swap step " + std::to_string(passo));
+        // The old kit (the service's program was never swapped) and its service running.
+        for (const auto& [nome, texto] : Kit())
+            if (!inicial.count(nome))
+                fs::remove(kit / nome);
+        for (const auto& [nome, texto] : inicial)
+            if (!fs::exists(kit / nome) || readFile(kit / nome) != texto) {
+                root.writeFile(std::string(kKit) + nome, texto);
+            }
+        if (!rodando()) {
+            ASSERT_TRUE(servico->start());
+        }
+
+        ::setenv("ORVEK_TESTE_SERVICO", "OrvekSistemasUpdateService", 1);
+        auto fim = orvek::testing::runChildTest("AtualizadorVersaoMorto.DISABLED_Filho", "ORVEK_TESTE_MORRER_NO_PASSO",
+                                                std::to_string(passo));
+        ::unsetenv("ORVEK_TESTE_SERVICO");
+        ASSERT_TRUE(fim.ok()) << fim.status();
+        ASSERT_TRUE(*fim == 0 || *fim == 128 + SIGKILL) << *fim;
+        terminou = *fim == 0;
+        paradas += !terminou && !rodando() ? 1 : 0;
+
+        // The next run's recovery, whether or not it then updates (the
+        // instance Atualiza.bat restarts finds nothing newer), starts the
+        // service again and clears the record.
+        EXPECT_EQ(TAtualizadorVersao::RecuperarTrocaInterrompida(kit.string()), "") << Logs();
+        EXPECT_TRUE(rodando());
+        EXPECT_FALSE(fs::exists(kit / TRegistroServicoAtualizacao::kArquivo));
+        (void)Atualizar("OrvekSistemasUpdateService");
+        EXPECT_FALSE(falhou) << Logs();
+        EXPECT_EQ(readFile(programa), programaNovo);
+        EXPECT_TRUE(rodando());
+        EXPECT_FALSE(fs::exists(kit / TRegistroServicoAtualizacao::kArquivo));
+    }
+    EXPECT_TRUE(terminou) << "the self-update never ran to its end";
+    EXPECT_GT(paradas, 5);   // killed with the service stopped
+}
+
 TEST_F(AtualizadorVersaoTest, StopsTheRunningServiceSwapsItsProgramAndStartsItAgain)
 {
     if (!orvek::platform::ServiceRegistry::isPrivileged())
         GTEST_SKIP() << "starting services needs root";
     const orvek::testing::ScopedTemposServico tempos;
-    orvek::testing::ScopedStandInService servico(kit / "OrvekUpdateService.exe");
-    ASSERT_TRUE(servico.install());
-    ASSERT_TRUE(servico.start());
-    const int pidAntes = servico.pid();
+    const auto servico = ServicoRodando();
+    const int pidAntes = servico->pid();
     const std::string programaServico = orvek::testing::ScopedStandInService::programBytes();
     // The archive carries the service's program too (the same program, so it runs).
     Publicar(zipOfBytes({{"Orvek_Update.exe", programaNovo}, {"OrvekUpdateService.exe", programaServico}}));
+    // An unfinished named-service update's record: its backups stay on record.
+    TRegistroServicoAtualizacao registro{"OrvekSistemasUpdateService", false, {"Tela.old"}};
+    ASSERT_EQ(registro.Gravar(kit.string()), "");
     ASSERT_TRUE(Atualizar("OrvekSistemasUpdateService")) << Logs();
     EXPECT_EQ(orvek::platform::ServiceRegistry::queryState("OrvekSistemasUpdateService"),
               orvek::platform::ServiceState::kRunning);
-    EXPECT_NE(servico.pid(), pidAntes);   // stopped and started again
+    EXPECT_NE(servico->pid(), pidAntes);   // stopped and started again
     EXPECT_EQ(readFile(kit / "OrvekUpdateService.old"), programaServico);
     EXPECT_EQ(readFile(kit / "OrvekUpdateService.exe"), programaServico);
+    std::string erro;
+    const auto depois = TRegistroServicoAtualizacao::Ler(kit.string(), erro);
+    ASSERT_TRUE(depois) << erro;
+    EXPECT_EQ(depois->Backups, registro.Backups);
+}
+
+TEST_F(AtualizadorVersaoTest, AServiceWhoseStateCannotBeRecordedIsNotStopped)
+{
+    if (!orvek::platform::ServiceRegistry::isPrivileged())
+        GTEST_SKIP() << "starting services needs root";
+    const orvek::testing::ScopedTemposServico tempos;
+    const auto servico = ServicoRodando();
+    const int pidAntes = servico->pid();
+    const auto antes = Kit();
+    Publicar(novo);
+    {
+        orvek::testing::FailingFileOperations falhas;
+        falhas.failOn(orvek::testing::FailingFileOperations::Op::kCreateFile, TRegistroServicoAtualizacao::kArquivo);
+        EXPECT_FALSE(Atualizar("OrvekSistemasUpdateService"));
+    }
+    EXPECT_TRUE(falhou);
+    EXPECT_EQ(servico->pid(), pidAntes);   // never stopped
+    auto esperado = antes;
+    esperado.erase("Atualiza.bat");
+    EXPECT_TRUE(MesmoKit(Kit(), esperado));
+    EXPECT_NE(Mails().find("o estado do serviço OrvekSistemasUpdateService não pôde ser registrado"), std::string::npos)
+        << Mails();
 }
 
 TEST_F(AtualizadorVersaoTest, AServiceThatDoesNotStopLeavesTheKitAsItWas)
