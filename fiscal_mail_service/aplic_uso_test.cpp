@@ -239,8 +239,9 @@ TEST_F(AplicUsoTest, AServerLoginScrambledUnderAnotherKeyIsHeldEmptyWithItsReaso
         }
         EXPECT_EQ(aplic.DadosConexao().User(), caso.user);
         EXPECT_NE(aplic.DadosConexao().Password(), "s3nha");
-        if (caso.chaves.back() == "Password")
+        if (caso.chaves.back() == "Password") {
             EXPECT_EQ(aplic.DadosConexao().Password(), "");
+        }
     }
 }
 

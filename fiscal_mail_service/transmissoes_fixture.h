@@ -35,15 +35,15 @@ struct EmailFila {
     bool ssl = false, tls = false;
     std::string envio = "envio@orvek.test";
     std::string nome = "Loja Fiscal";
-    std::string resposta;
+    std::string resposta{};
     std::string assunto = "NF-e 123";
     std::string situacao = "G";
     int64_t tentativas = 0;
     bool syncBD = true;
     std::vector<std::string> destinos = {"cliente@orvek.test"};
     std::vector<std::string> corpo = {"<p>Segue a sua nota.</p>"};
-    std::vector<std::string> copias;
-    std::vector<std::string> anexos;
+    std::vector<std::string> copias{};
+    std::vector<std::string> anexos{};
 };
 
 class BancoTransmissoes {

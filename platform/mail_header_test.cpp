@@ -112,18 +112,21 @@ TEST(MailHeaderTest, LongHeadersAreFoldedBeforeBlanks)
                 const std::size_t end = header.find("\r\n", start);
                 const std::string line = header.substr(start, end == std::string::npos ? end : end - start);
                 EXPECT_FALSE(line.empty());
-                if (start > 0)
+                if (start > 0) {
                     EXPECT_EQ(line.front(), ' ') << "a continuation line starts with a blank";
-                if (line.find(std::string(240, 'c')) == std::string::npos)
+                }
+                if (line.find(std::string(240, 'c')) == std::string::npos) {
                     EXPECT_LE(line.size(), 78u) << line;
+                }
                 EXPECT_LE(line.size(), 998u);
                 unfolded += line;
                 if (end == std::string::npos)
                     break;
                 start = end + 2;
             }
-            if (header.rfind("Subject: ", 0) == 0 && c.subject == palavras)
+            if (header.rfind("Subject: ", 0) == 0 && c.subject == palavras) {
                 EXPECT_EQ(unfolded, "Subject: " + palavras) << "unfolding gives the text back";
+            }
             if (header.rfind("Subject: ", 0) == 0 && c.subject != palavras) {
                 std::string joined;
                 for (const std::string& word : decodeWords(unfolded))

@@ -211,7 +211,10 @@ bool TAtualizadorVersao::AtualizarVersao(const std::string& NomeEXEApp, const st
                 Fabrica() ? Fabrica()() : std::make_unique<TJanelaProgressoTexto>();
             TFrmAtualizadorAutomatico form(*janela, programa.string());
             if (!form.ExisteAtualizacaoEUsuarioQuerAtualizar(versao[0], versao[1], Avisar))
-                return false;
+                return form.ErroConsulta().empty()
+                           ? false   // answered: nothing newer
+                           : falha("não foi possível consultar a versão publicada do " + versao[0] + ": " +
+                                   form.ErroConsulta());
             const std::string listada = form.VersaoListada();
             // A version refused once is not fetched again.
             if (const auto recusada = VersaoRecusada(pasta);

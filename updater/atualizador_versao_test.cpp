@@ -211,6 +211,32 @@ TEST_F(AtualizadorVersaoTest, NoUpdateLeavesTheKitAndAsksForNoDownload)
     EXPECT_TRUE(api.requestsTo("/ftp/kit/Orvek_Update.zip").empty());
 }
 
+TEST_F(AtualizadorVersaoTest, AVersionQueryThatFailsIsMailedNotTakenForNoUpdate)
+{
+    const auto antes = Kit();
+    const struct {
+        const char* nome;
+        std::vector<ScriptedResponse> resposta;
+    } casos[] = {
+        {"the API answers 500", {ScriptedResponse::error(500, "Erro", "fora do ar")}},
+        {"the API answers 401", {ScriptedResponse::error(401, "401", "negado")}},
+        {"an answer that is no version list", {ScriptedResponse::wrapped(nlohmann::json("texto"))}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        mail->sent.clear();
+        api.script("/up/VersaoSistema/Versao", caso.resposta);
+        EXPECT_FALSE(Atualizar());
+        EXPECT_TRUE(falhou);
+        EXPECT_NE(Mails().find("[AtualizarVersao][Erro]: não foi possível consultar a versão publicada do "),
+                  std::string::npos)
+            << Mails();
+        auto esperado = antes;
+        esperado.erase("Atualiza.bat");
+        EXPECT_TRUE(MesmoKit(Kit(), esperado));
+    }
+}
+
 TEST_F(AtualizadorVersaoTest, AnyFailureLeavesTheKitAsItWasAndIsMailed)
 {
     orvek::testing::ChaveAssinaturaTeste chave;

@@ -65,7 +65,11 @@ bool TFrmAtualizadorAutomatico::ExisteAtualizacaoEUsuarioQuerAtualizar(const std
         if (versao >= 3000)
             nome += "13";
         return ObterConfiguracoesFTP(nome, aVersaoSistema);
+    } catch (const std::exception& e) {
+        FErroConsulta = e.what();
+        return false;
     } catch (...) {
+        FErroConsulta = "erro desconhecido";
         return false;
     }
 }
@@ -73,6 +77,7 @@ bool TFrmAtualizadorAutomatico::ExisteAtualizacaoEUsuarioQuerAtualizar(const std
 bool TFrmAtualizadorAutomatico::ObterConfiguracoesFTP(const std::string& aNomeSistema,
                                                       const std::string& aVersaoSistema)
 {
+    FErroConsulta.clear();
     try {
         // No log-in and no bearer token: the version query is open to the updater.
         TApiCliente cliente(TOrvekUtil::ConfiguracaoObrigatoria("ApiVersao", "Url"));
@@ -91,7 +96,12 @@ bool TFrmAtualizadorAutomatico::ObterConfiguracoesFTP(const std::string& aNomeSi
         NomeExecutavelAPI = *ultima.nomeExe;
         VersaoAPI = ultima.Versao.value_or("");
         return true;
+    } catch (const std::exception& e) {
+        // Not "no update": the question could not be asked or answered.
+        FErroConsulta = e.what();
+        return false;
     } catch (...) {
+        FErroConsulta = "erro desconhecido";
         return false;
     }
 }

@@ -33,7 +33,9 @@ public:
     // aVersaoSistema, "") at [ApiVersao] Url with no log-in and no bearer
     // token; keeps the last element's CaminhoFTP, nomeExe and Versao. False
     // for an empty answer, the running version (same four numbers), a nomeExe
-    // that is not a plain file name, or any error. Never raises.
+    // that is not a plain file name, or any error; an error (the API not
+    // reached, an answer that is no version list, a missing setting) is then
+    // in ErroConsulta. Never raises.
     bool ObterConfiguracoesFTP(const std::string& aNomeSistema, const std::string& aVersaoSistema);
 
     // The address of the archive: CaminhoFTP with "/orveksistemas1/Web/ftp/"
@@ -54,6 +56,9 @@ public:
     const std::string& VersaoListada() const { return VersaoAPI; }
     // Why the last BaixarAtualizacao failed; "" after a success or a cancel.
     const std::string& ErroDownload() const { return FErro; }
+    // Why the last version query failed; "" when it was answered (an update
+    // or none).
+    const std::string& ErroConsulta() const { return FErroConsulta; }
 
     // Not called in the kit. With a network interface: asks for aNomeSistema
     // (the back-office systems' "6" rule below version 3000, the settings
@@ -88,6 +93,7 @@ private:
     std::string NomeExecutavelAPI;
     std::string VersaoAPI;
     std::string FErro;
+    std::string FErroConsulta;
     std::string sExtZip;
     std::string sArquivo;
     std::string sCaminhoExe;
