@@ -281,6 +281,47 @@ TEST_F(ServiceRegistryTest, OnlyRootMayInstallUninstallStartOrStop)
     EXPECT_EQ(ServiceRegistry::queryState("Outro"), ServiceState::kNotInstalled);
 }
 
+TEST_F(ServiceRegistryTest, TheCommandRefusesAnUnprivilegedUserWithoutAnnouncingTheStep)
+{
+    // orvek-sc run by another user: the refusal only, never "being started"
+    // or "being stopped" first, and the service stays as it was.
+    const fs::path exe = root.root() / "C/ORVEKSISTEMAS/Orvek_Update/OrvekUpdateService.exe";
+    testing::ScopedStandInService servico(exe, "Teste.Troca");
+    ASSERT_TRUE(servico.install());
+    fs::permissions(root.root(), fs::perms::all);
+    struct Caso {
+        const char* verbo;
+        bool emExecucao;
+        const char* recusa;
+    };
+    const Caso casos[] = {{"start", false, "pode iniciar"}, {"stop", true, "pode parar"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.verbo);
+        if (c.emExecucao)
+            ASSERT_TRUE(servico.start());
+        const fs::path saida = root.root() / "saida.txt", erro = root.root() / "erro.txt";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+                ::_exit(100);
+            const std::string linha = std::string("'") + ORVEK_SC_EXE + "' " + c.verbo + " Teste.Troca > '" +
+                                      saida.string() + "' 2> '" + erro.string() + "'";
+            const int codigo = std::system(linha.c_str());
+            ::_exit(WIFEXITED(codigo) ? WEXITSTATUS(codigo) : 101);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 100) << "cannot switch to another user here";
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_EQ(testing::readFile(saida), "");
+        EXPECT_NE(testing::readFile(erro).find(c.recusa), std::string::npos) << testing::readFile(erro);
+        EXPECT_EQ(ServiceRegistry::queryState("Teste.Troca"),
+                  c.emExecucao ? ServiceState::kRunning : ServiceState::kStopped);
+    }
+}
+
 TEST_F(ServiceRegistryTest, ControlRefusesWrongStatesAndReportsAStartThatDies)
 {
     // /bin/true ends at once: the start must fail and the service read stopped.

@@ -145,14 +145,19 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    // Only root may change a service: another user gets the refusal alone,
+    // not a step announced and then refused.
+    const bool announce = ServiceRegistry::isPrivileged();
     Status s;
     std::string done;
     if (verb == "start") {
-        std::cout << "O serviço " << name << " está sendo iniciado." << std::endl;
+        if (announce)
+            std::cout << "O serviço " << name << " está sendo iniciado." << std::endl;
         s = startService(name, wait(kStartWait));
         done = "iniciado";
     } else if (verb == "stop") {
-        std::cout << "O serviço " << name << " está sendo finalizado." << std::endl;
+        if (announce)
+            std::cout << "O serviço " << name << " está sendo finalizado." << std::endl;
         s = stopService(name, wait(kStopWait));
         done = "finalizado";
     } else if (verb == "pause") {
