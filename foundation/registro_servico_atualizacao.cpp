@@ -150,8 +150,13 @@ std::string TRegistroServicoAtualizacao::Apagar(const std::string& pPasta)
 
 bool TRegistroServicoAtualizacao::Protegido(const std::string& pNome) const
 {
+    return NomesProtegidos().count(orvek::platform::asciiUpper(pNome)) != 0;
+}
+
+std::set<std::string> TRegistroServicoAtualizacao::NomesProtegidos() const
+{
+    std::set<std::string> nomes;
     for (const std::string& b : Backups)
-        if (orvek::platform::equalsIgnoringCase(b, pNome))
-            return true;
-    return false;
+        nomes.insert(orvek::platform::asciiUpper(b));
+    return nomes;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,4 +38,7 @@ struct TRegistroServicoAtualizacao {
 
     // True when pNome is one of Backups, without regard to (ASCII) case.
     bool Protegido(const std::string& pNome) const;
+    // Backups upper-cased (ASCII), for lookups over many names: a run over
+    // many files stays linear.
+    std::set<std::string> NomesProtegidos() const;
 };

@@ -210,9 +210,7 @@ std::vector<TItemSubstituicao> TAtualizadorAutomatico::PlanejarItens(const std::
     const TPastaListada pasta(kit);
     // Backup names this run uses (upper-cased): never deleted or overwritten by it.
     std::set<std::string> tomados;
-    std::set<std::string> registrados; // those the record names (upper-cased)
-    for (const std::string& b : FRegistro.Backups)
-        registrados.insert(orvek::platform::asciiUpper(b));
+    const std::set<std::string> registrados = FRegistro.NomesProtegidos();
     auto livre = [&](const std::string& pNome) {
         return !tomados.count(orvek::platform::asciiUpper(pNome)) && !pasta.Achar(pNome);
     };
@@ -274,9 +272,7 @@ bool TAtualizadorAutomatico::SubstituirArquivos(std::optional<TSubstituicaoArqui
     }
     std::vector<TItemSubstituicao> itens = PlanejarItens(*nomes);
     // The backups this swap makes are on record before the first is made.
-    std::set<std::string> registrados;
-    for (const std::string& b : FRegistro.Backups)
-        registrados.insert(orvek::platform::asciiUpper(b));
+    std::set<std::string> registrados = FRegistro.NomesProtegidos();
     for (const TItemSubstituicao& item : itens)
         if (std::string nome = std::filesystem::path(item.Backup).filename().string();
             !nome.empty() && registrados.insert(orvek::platform::asciiUpper(nome)).second)
