@@ -297,8 +297,9 @@ TEST_F(ServiceRegistryTest, TheCommandRefusesAnUnprivilegedUserWithoutAnnouncing
     const Caso casos[] = {{"start", false, "pode iniciar"}, {"stop", true, "pode parar"}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.verbo);
-        if (c.emExecucao)
+        if (c.emExecucao) {
             ASSERT_TRUE(servico.start());
+        }
         const fs::path saida = root.root() / "saida.txt", erro = root.root() / "erro.txt";
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
