@@ -16,9 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/implantacao_bench.h"
 #include "foundation/orvek_update_config.h"
-#include "platform/deploy_settings.h"
-#include "platform/ini_file.h"
 #include "platform/win_path.h"
 #include "testing/api_test_double.h"
 #include "testing/scoped_orvek_root.h"
@@ -29,19 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kKit = "C:\\ORVEKSISTEMAS\\Orvek_Update\\";
-
-void Implantacao(const orvek::testing::ApiTestDouble& pApi)
-{
-    const fs::path ini = orvek::platform::DeploySettings::nativePath();
-    fs::create_directories(ini.parent_path());
-    fs::copy_file(orvek::testing::exampleDeploySettings(), ini, fs::copy_options::overwrite_existing);
-    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
-    for (const auto& [secao, chave, valor] : {std::tuple{"ApiAtualizacao", "Url", pApi.updateApiUrl()},
-                                              std::tuple{"ApiVersao", "Url", pApi.versionApiUrl()},
-                                              std::tuple{"Download", "Url", pApi.downloadUrl()}})
-        if (const auto s = orvek::platform::iniWriteString(ini, secao, chave, valor); !s.ok())
-            throw std::runtime_error(s.message());
-}
 
 int Atualizar(const fs::path& pArquivo)
 {
@@ -56,7 +42,7 @@ int Atualizar(const fs::path& pArquivo)
     opcoes.reportToGtest = false;
     opcoes.onFailure = [](const std::string& f) { std::cerr << "orvek_bench_servico: API: " << f << "\n"; };
     orvek::testing::ApiTestDouble api(cenario, opcoes);
-    Implantacao(api);
+    orvek::bench::Implantacao(api);
 
     const auto inicio = std::chrono::steady_clock::now();
     TAtualizadorAutomatico atualizador("Orvek_Update13", "3.0.0.1", "", "");
