@@ -157,8 +157,12 @@ Result<std::string_view> ZipDirectory::read(std::uint64_t offset, std::size_t ma
 
 Result<std::size_t> ZipDirectory::copy(std::uint64_t offset, char* out, std::size_t length)
 {
+    // Bytes outside the block are read straight into `out`, whatever their
+    // number: refilling the block for a short piece (the rest of the room
+    // after what the block held) would put every later piece of a large
+    // entry through the block, one more copy of all its bytes.
     const bool inBlock = offset >= m_blockStart && offset < m_blockStart + m_blockLength;
-    if (!inBlock && length >= m_block.size() / 4) // a large piece: no copy through the block
+    if (!inBlock)
         return readAt(offset, out, std::size_t(std::min<std::uint64_t>(length, offset < m_size ? m_size - offset : 0)));
     auto piece = read(offset, length);
     if (!piece)

@@ -73,7 +73,7 @@ public:
 
     // Copies up to `length` bytes of the archive from `offset` to `out` and
     // gives their number (0 only at the archive's end): from the block when
-    // they are in it, else read straight into `out` when that is large.
+    // they are in it, else read straight into `out` with pread.
     Result<std::size_t> copy(std::uint64_t offset, char* out, std::size_t length);
 
 private:

@@ -2,13 +2,13 @@
 #include "platform/zip_file_writer.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <chrono>
 #include <cstring>
 #include <string>
 
 #include "platform/stop_request.h"
+#include "platform/zip_crc.h"
 
 namespace orvek::platform {
 namespace fs = std::filesystem;
@@ -89,12 +89,8 @@ ZipFileWriter::Chunk ZipFileWriter::newChunk(std::size_t capacity)
 
 void ZipFileWriter::deliver(Job job)
 {
-    if (!m_thread.joinable()) {
-        process(job);
-        return;
-    }
     std::unique_lock<std::mutex> lock(m_lock);
-    if (job.file->size >= kWhole) {
+    if (!m_thread.joinable() || job.file->size >= kWhole) {
         // A large file is written by the thread that inflates it, once the
         // writer has done what waits for it: handing each block to another
         // core costs more than the write calls it would take off this one.
@@ -104,6 +100,8 @@ void ZipFileWriter::deliver(Job job)
         lock.unlock();
         process(job);
         lock.lock();
+        // Its block serves the next one: a fresh block a time would be a
+        // fresh allocation a time.
         if (job.chunk.capacity == kBlock && m_spare.size() < kSpareBlocks)
             m_spare.push_back(std::move(job.chunk));
         return;
@@ -222,7 +220,7 @@ ZipFileWriter::Output::Output(ZipFileWriter& writer, const PlannedFile& file)
     : m_writer(writer), m_file(file),
       // A small file goes whole, with one byte of room to show one too long.
       m_chunk(writer.newChunk(file.size < kWhole ? std::size_t(file.size) + 1 : kBlock)),
-      m_crc(crc32(0, nullptr, 0))
+      m_crc(0)
 {
 }
 
@@ -240,7 +238,7 @@ std::span<char> ZipFileWriter::Output::space()
 Status ZipFileWriter::Output::put(std::size_t n)
 {
     // The CRC is taken where the bytes were just made, while they are in this core's cache.
-    m_crc = crc32(m_crc, reinterpret_cast<const Bytef*>(m_chunk.bytes.get() + m_chunk.length), uInt(n));
+    m_crc = zipCrc(m_crc, m_chunk.bytes.get() + m_chunk.length, n);
     m_chunk.length += n;
     if (m_writer.hasFailed())
         return Status::error("descompactação interrompida"); // the writer's failure is the one reported

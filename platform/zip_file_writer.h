@@ -73,7 +73,7 @@ public:
         ZipFileWriter& m_writer;
         const PlannedFile& m_file;
         Chunk m_chunk;
-        unsigned long m_crc; // of the bytes put so far
+        std::uint32_t m_crc; // of the bytes put so far
         bool m_first = true;
         bool m_closed = false;
     };
@@ -92,7 +92,7 @@ private:
         const PlannedFile* file = nullptr;
         Chunk chunk;
         bool first = false, last = false, abandoned = false;
-        unsigned long crc = 0; // of the whole file, on its last job
+        std::uint32_t crc = 0; // of the whole file, on its last job
     };
 
     Chunk newChunk(std::size_t capacity);
