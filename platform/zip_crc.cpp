@@ -36,20 +36,27 @@ std::uint32_t zlibCrc(std::uint32_t crc, const char* data, std::size_t length)
 // power of x below the formula above because a carry-less product of two
 // such 64-bit values comes out one place low. P is 0x104C11DB7.
 struct FoldBy {
-    long long first, second;
+    std::uint64_t first, second;
 };
-constexpr FoldBy kFold128{0x65673b46LL << 32, 0x9ba54c6fLL << 32};
-constexpr FoldBy kFold512{0x653d9822LL << 32, 0xcad38e8fLL << 32};
-constexpr FoldBy kFold2048{0x7cc8e1e7LL << 32, 0x03f9f863LL << 32};
+constexpr FoldBy kFold128{0x65673b46ULL << 32, 0x9ba54c6fULL << 32};
+constexpr FoldBy kFold512{0x653d9822ULL << 32, 0xcad38e8fULL << 32};
+constexpr FoldBy kFold2048{0x7cc8e1e7ULL << 32, 0x03f9f863ULL << 32};
 
-// Below these zlib is as fast: the folding's set-up costs a few dozen bytes' worth.
-constexpr std::size_t kFold128Minimum = 256;
-constexpr std::size_t kFold512Minimum = 1024;
+// What each way needs to fill its registers once; from there on it is faster
+// than zlib (measured from 64 bytes up).
+constexpr std::size_t kFold128Minimum = 64;
+constexpr std::size_t kFold512Minimum = 256;
 
 #define ORVEK_CLMUL128 __attribute__((target("pclmul,sse2")))
 #define ORVEK_CLMUL512 __attribute__((target("pclmul,sse2,avx512f,vpclmulqdq")))
 
 ORVEK_CLMUL128 inline __m128i load128(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+// The constants of a fold in one 128-bit register: the first half's in the low lane.
+ORVEK_CLMUL128 inline __m128i foldBy128(FoldBy by)
+{
+    return _mm_set_epi64x(static_cast<long long>(by.second), static_cast<long long>(by.first));
+}
 
 ORVEK_CLMUL128 inline __m128i fold128(__m128i x, __m128i by, __m128i next)
 {
@@ -60,7 +67,7 @@ ORVEK_CLMUL128 inline __m128i fold128(__m128i x, __m128i by, __m128i next)
 // them, so its CRC from a zero register (zlib's 0xFFFFFFFF) is theirs.
 ORVEK_CLMUL128 std::uint32_t finish128(__m128i x, const char* at, const char* end)
 {
-    const __m128i by = _mm_set_epi64x(kFold128.second, kFold128.first);
+    const __m128i by = foldBy128(kFold128);
     for (; end - at >= 16; at += 16)
         x = fold128(x, by, load128(at));
     alignas(16) char folded[16];
@@ -77,14 +84,14 @@ ORVEK_CLMUL128 std::uint32_t crcBy128(std::uint32_t crc, const char* data, std::
     __m128i x1 = load128(data + 16), x2 = load128(data + 32), x3 = load128(data + 48);
     const char* at = data + 64;
     const char* const end = data + length;
-    const __m128i by512 = _mm_set_epi64x(kFold512.second, kFold512.first);
+    const __m128i by512 = foldBy128(kFold512);
     for (; end - at >= 64; at += 64) {
         x0 = fold128(x0, by512, load128(at));
         x1 = fold128(x1, by512, load128(at + 16));
         x2 = fold128(x2, by512, load128(at + 32));
         x3 = fold128(x3, by512, load128(at + 48));
     }
-    const __m128i by128 = _mm_set_epi64x(kFold128.second, kFold128.first);
+    const __m128i by128 = foldBy128(kFold128);
     return finish128(fold128(fold128(fold128(x0, by128, x1), by128, x2), by128, x3), at, end);
 }
 
@@ -96,9 +103,11 @@ ORVEK_CLMUL512 inline __m512i fold512(__m512i x, __m512i by, __m512i next)
                                      next, 0x96); // the three added
 }
 
-ORVEK_CLMUL512 inline __m512i foldBy(FoldBy by)
+// The same constants in each of a 512-bit register's four 128-bit lanes.
+ORVEK_CLMUL512 inline __m512i foldBy512(FoldBy by)
 {
-    return _mm512_set_epi64(by.second, by.first, by.second, by.first, by.second, by.first, by.second, by.first);
+    const long long first = static_cast<long long>(by.first), second = static_cast<long long>(by.second);
+    return _mm512_set_epi64(second, first, second, first, second, first, second, first);
 }
 
 // Four 512-bit registers of four 128-bit pieces each, 256 bytes a round.
@@ -108,21 +117,21 @@ ORVEK_CLMUL512 std::uint32_t crcBy512(std::uint32_t crc, const char* data, std::
     __m512i x1 = load512(data + 64), x2 = load512(data + 128), x3 = load512(data + 192);
     const char* at = data + 256;
     const char* const end = data + length;
-    const __m512i by2048 = foldBy(kFold2048);
+    const __m512i by2048 = foldBy512(kFold2048);
     for (; end - at >= 256; at += 256) {
         x0 = fold512(x0, by2048, load512(at));
         x1 = fold512(x1, by2048, load512(at + 64));
         x2 = fold512(x2, by2048, load512(at + 128));
         x3 = fold512(x3, by2048, load512(at + 192));
     }
-    const __m512i by512 = foldBy(kFold512);
+    const __m512i by512 = foldBy512(kFold512);
     x3 = fold512(fold512(fold512(x0, by512, x1), by512, x2), by512, x3);
     for (; end - at >= 64; at += 64)
         x3 = fold512(x3, by512, load512(at));
     // Its four pieces, one after another, fold into the first.
     alignas(64) char pieces[64];
     _mm512_store_si512(pieces, x3);
-    const __m128i by128 = _mm_set_epi64x(kFold128.second, kFold128.first);
+    const __m128i by128 = foldBy128(kFold128);
     __m128i x = load128(pieces);
     for (int k = 1; k < 4; ++k)
         x = fold128(x, by128, load128(pieces + 16 * k));

@@ -23,7 +23,7 @@ TEST(ZipCrcTest, GivesZlibsCrcForEveryLengthAlignmentAndStartingValue)
     std::string bytes(70000, '\0');
     for (char& c : bytes)
         c = char(random());
-    // Short, and around each way's smallest length and round (16, 64 and 256 bytes).
+    // zlib's lengths, both foldings' (from 64 and 256 bytes) and their rounds and tails.
     for (std::size_t length = 0; length <= 2100; ++length) {
         for (std::size_t offset : {0, 1, 13}) {
             const std::uint32_t start = std::uint32_t(random());
