@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -17,6 +18,12 @@ namespace {
 
 constexpr std::size_t kWhole = 256 * 1024; // a file smaller than this is handed over whole,
 constexpr std::size_t kBlock = 256 * 1024; // a larger one in blocks of this size (64 KiB cost more CPU)
+// A write call hands the kernel at most this much. It allocates the page
+// cache in pieces the size of the call, and pieces of 256 KiB cost at times
+// twice the system time of 128 KiB or 64 KiB ones to clear (gigabyte files,
+// timed alternately); the block stays larger, as inflating into 64 KiB
+// blocks cost more user time.
+constexpr std::size_t kWrite = 128 * 1024;
 constexpr std::size_t kQueueBudget = 2 << 20;    // what may wait for the writer
 constexpr std::size_t kSpareBlocks = 4;
 
@@ -198,8 +205,9 @@ void ZipFileWriter::process(Job& job)
         return;
     }
     if (job.chunk.length > 0) {
-        if (Status s = m_out->write(job.chunk.bytes.get(), job.chunk.length); !s.ok())
-            return failHere(std::move(s));
+        for (std::size_t at = 0; at < job.chunk.length; at += kWrite)
+            if (Status s = m_out->write(job.chunk.bytes.get() + at, std::min(kWrite, job.chunk.length - at)); !s.ok())
+                return failHere(std::move(s));
     }
     if (!job.last)
         return;
