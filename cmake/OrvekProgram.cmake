@@ -27,16 +27,17 @@ set(ORVEK_ROOT "/var/lib/orvek" CACHE PATH
 
 # orvek_link_lean(<target>)
 # Links the executable <target> so that it holds resident only the code it
-# runs: every shared library the linker sees is kept only when the program
-# calls into it (--as-needed, whatever the toolchain's default), the sections
-# of the kit's code and of the C++ runtime that nothing reaches are dropped
-# (--gc-sections; the code is compiled one section per function and object),
-# and the C++ runtime is linked in statically, so the program maps the parts
-# of it that it uses instead of the whole shared libstdc++ (with libm and
-# libgcc_s behind it). Only for a program that loads no C++ shared library
-# (Qt, cpp-httplib): two copies of the runtime in one process are not safe.
-# The sanitizer build keeps the shared runtime, which its run-time library
-# expects to wrap.
+# runs (a mapped file's pages count as resident in blocks around each page
+# touched): a shared library is kept only when code linked in refers to it
+# (--as-needed, whatever the toolchain's default), the sections of the kit's
+# code and of the C++ runtime that nothing reaches are dropped (--gc-sections;
+# the code is compiled one section per function and object), and the C++
+# runtime is linked in statically, so the program maps the parts of it that it
+# uses instead of the whole shared libstdc++ (with libm and libgcc_s behind
+# it). Only for a program that loads no C++ shared library (Qt, cpp-httplib):
+# two copies of the runtime in one process are not safe. The sanitizer build
+# keeps the shared runtime: its run-time library intercepts calls into it
+# (operator new, __cxa_throw).
 function(orvek_link_lean TARGET)
   target_link_options(${TARGET} PRIVATE -Wl,--as-needed -Wl,--gc-sections)
   if(NOT ORVEK_SANITIZE)
