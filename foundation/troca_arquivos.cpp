@@ -1,25 +1,24 @@
 // The crash-safe swap of new files for old ones: see troca_arquivos.h.
 #include "foundation/troca_arquivos.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <system_error>
-#include <unordered_map>
 
 #include "foundation/manipular_arquivos_copia.h"
+#include "foundation/troca_arquivos_diario.h"
+#include "foundation/troca_arquivos_nomes.h"
 #include "platform/file_operations.h"
 #include "platform/stop_request.h"
 #include "platform/text_case.h"
@@ -28,56 +27,15 @@
 
 namespace {
 namespace fs = std::filesystem;
+using namespace TrocaArquivosDiario;
+using TrocaArquivosNomes::kNenhum;
+using TrocaArquivosNomes::TNomesUsados;
 using orvek::platform::fileOperations;
 using orvek::platform::Status;
 
 const std::string kPrefixo = "[TrocaArquivos] ";
-const std::string kCabecalho = "ORVEK-TROCA 1";
-// A journal is a few lines per file; anything near this is not one of ours.
-constexpr std::uintmax_t kMaxDiario = 256u << 20;
-constexpr std::size_t kMaxLinha = 64u << 10;
-
-enum class TFase { Preparo, Troca, Feito };
-
-const char* NomeFase(TFase pFase)
-{
-    switch (pFase) {
-    case TFase::Preparo: return "preparo";
-    case TFase::Troca: return "troca";
-    case TFase::Feito: return "feito";
-    }
-    return "";
-}
-
-// One item with every name it uses, native and normal (kept as text: a run
-// holds every item at once, and a path object costs its parts again). Origem
-// is empty for an item the caller staged; Descarte is empty unless BackupExistia.
-struct TItem {
-    bool Copiar = false;        // the run stages Novo from Origem
-    bool AlvoExistia = false;   // Alvo existed when the run began
-    bool BackupExistia = false; // an older file held Backup (it goes to Descarte)
-    bool BackupPrivado = false; // Backup is a hidden name, deleted when done
-    bool Mover = false;         // Origem may be renamed to Novo (not written down: a rollback only deletes Novo)
-    bool OrigemComum = false;   // Origem is the run's TDiario::Fonte (held once, written out in full)
-    unsigned ModoAlvo = 0;      // the mode of Alvo when the run began (AlvoExistia)
-    std::uint32_t TagNovo = 0;  // when Novo is empty, the staged name is NomeOculto(Alvo, TagNovo, "novo")
-    std::string Origem, Novo, Alvo, Backup, Descarte;
-};
-
-// The folder of a normal native path ("/a/b" -> "/a").
-std::string Pai(const std::string& pCaminho)
-{
-    const std::size_t barra = pCaminho.find_last_of('/');
-    if (barra == std::string::npos)
-        return std::string();
-    return barra == 0 ? std::string("/") : pCaminho.substr(0, barra);
-}
-
-struct TDiario {
-    TFase Fase = TFase::Preparo;
-    std::vector<TItem> Itens;
-    std::string Fonte; // the source of the items marked OrigemComum
-};
+// The caller's texts are Windows-form or native.
+const char* const kSeparadores = "\\/";
 
 // lstat-style: a dangling link is a name that exists.
 bool Existe(const fs::path& p)
@@ -107,6 +65,8 @@ fs::path Nativo(const std::string& pCaminho)
         throw std::runtime_error(kPrefixo + "Caminho inválido: \"" + pCaminho + "\"");
     return nativo->lexically_normal();
 }
+
+unsigned Modo(const fs::file_status& pStatus) { return static_cast<unsigned>(pStatus.permissions()) & 07777u; }
 
 // Maps the run's Windows-form names as win_path does (exact spelling first,
 // then ignoring case), with each folder mapped and listed once: a run of many
@@ -188,60 +148,18 @@ private:
     std::map<std::string, TPasta> FPastas;
 };
 
-// A path every name of a run must be: absolute, without "." or "..", and
-// below the mapped drives.
-bool CaminhoAceito(const fs::path& p)
-{
-    if (!p.is_absolute() || !p.has_filename())
-        return false;
-    for (const fs::path& parte : p)
-        if (parte == "." || parte == "..")
-            return false;
-    const fs::path raiz = orvek::platform::orvekRoot().lexically_normal();
-    const fs::path relativo = p.lexically_relative(raiz);
-    return !relativo.empty() && *relativo.begin() != "..";
-}
-
-// The hidden name ".<name>.<tag>.<tipo>" beside pAlvo.
-std::string NomeOculto(const std::string& pAlvo, std::uint32_t pTag, const char* pTipo)
-{
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "%08x", unsigned(pTag));
-    const std::size_t barra = pAlvo.find_last_of('/');
-    std::string nome;
-    nome.reserve(pAlvo.size() + 15 + std::strlen(pTipo));
-    nome.append(pAlvo, 0, barra + 1).append(".").append(pAlvo, barra + 1).append(".").append(tag).append(".").append(pTipo);
-    return nome;
-}
-
-// A tag whose hidden name beside pAlvo does not exist.
-std::uint32_t TagLivre(const std::string& pAlvo, const char* pTipo)
+// A tag for the run's hidden names: random, and different for each run of
+// the process. A name it gives that is somehow taken makes its step fail
+// (files are created and renamed without replacing), never lose a file.
+std::uint32_t EtiquetaNova()
 {
     static std::atomic<unsigned> contador{0};
     static const unsigned semente = std::random_device{}();
-    for (;;) {
-        const std::uint32_t n = semente ^ (contador.fetch_add(1) * 2654435761u);
-        if (!Existe(NomeOculto(pAlvo, n, pTipo)))
-            return n;
-    }
-}
-
-// A hidden name beside pAlvo that does not exist: ".<name>.<tag>.<tipo>".
-std::string NomeOculto(const std::string& pAlvo, const char* pTipo)
-{
-    return NomeOculto(pAlvo, TagLivre(pAlvo, pTipo), pTipo);
-}
-
-// The item's staged name: held in full only when it was not made from the
-// target (a journal read back, a file the caller staged), so a plan of many
-// files holds each target's path once.
-std::string NomeNovo(const TItem& pItem)
-{
-    return pItem.Novo.empty() ? NomeOculto(pItem.Alvo, pItem.TagNovo, "novo") : pItem.Novo;
+    return semente ^ (contador.fetch_add(1) * 2654435761u);
 }
 
 // "<folder>\a.old" -> "<folder>\a-<n>.old", on the caller's text (either form).
-std::string NomeNumerado(const std::string& pNome, int pN)
+std::string NomeNumerado(const std::string& pNome, std::uint32_t pN)
 {
     const std::size_t barra = pNome.find_last_of("\\/");
     const std::size_t ponto = pNome.find_last_of('.');
@@ -251,279 +169,78 @@ std::string NomeNumerado(const std::string& pNome, int pN)
     return pNome + sufixo;
 }
 
-std::string Chave(const std::string& p) { return orvek::platform::asciiUpper(p); }
+// The folder of a whole native name, with its "/".
+std::string_view PastaDe(std::string_view pCaminho) { return pCaminho.substr(0, pCaminho.find_last_of('/') + 1); }
+std::string_view NomeDe(std::string_view pCaminho) { return pCaminho.substr(pCaminho.find_last_of('/') + 1); }
 
-// The names a run takes (targets and backups), found ignoring case. Holds a
-// hash and a pointer to each name (the plan's own text), not a copy: a run of
-// many files keeps each name once.
-class TNomesUsados {
-public:
-    bool Contem(const std::string& pNome) const
-    {
-        const std::string chave = Chave(pNome);
-        auto [de, ate] = FNomes.equal_range(std::hash<std::string>{}(chave));
-        for (auto it = de; it != ate; ++it)
-            if (Chave(*it->second) == chave)
-                return true;
-        return false;
-    }
-    // False when the name was taken already. pNome must outlive this object.
-    bool Inserir(const std::string& pNome)
-    {
-        if (Contem(pNome))
-            return false;
-        FNomes.emplace(std::hash<std::string>{}(Chave(pNome)), &pNome);
-        return true;
-    }
-    void Reservar(std::size_t pQuantos) { FNomes.reserve(pQuantos); }
-
-private:
-    std::unordered_multimap<std::size_t, const std::string*> FNomes;
-};
-
-// --- the journal file ------------------------------------------------------
-
-std::string Escapar(const std::string& pTexto)
+std::string Lista(const std::string& pTitulo, const std::vector<std::string>& pNomes)
 {
-    if (pTexto.find_first_of("\\\t\n\r") == std::string::npos)
-        return pTexto;
-    std::string r;
-    for (char c : pTexto) {
-        switch (c) {
-        case '\\': r += "\\\\"; break;
-        case '\t': r += "\\t"; break;
-        case '\n': r += "\\n"; break;
-        case '\r': r += "\\r"; break;
-        default: r += c;
-        }
-    }
-    return r;
+    std::string texto = pTitulo;
+    for (const std::string& n : pNomes)
+        texto += "\r\n" + n;
+    return texto;
 }
 
-std::optional<std::string> Desescapar(const std::string& pTexto)
+// Removes the journal once nothing of its run is left to do. Not synced: a
+// journal that comes back after a power loss finds its work done, and doing
+// it again changes nothing.
+Status ApagarDiario(const fs::path& pArquivo)
 {
-    std::string r;
-    for (std::size_t i = 0; i < pTexto.size(); ++i) {
-        if (pTexto[i] != '\\') {
-            r += pTexto[i];
+    if (Existe(pArquivo))
+        return fileOperations().removeFile(pArquivo);
+    return {};
+}
+
+// Syncs once each file system that holds one of pPastas.
+void SincronizarSistemas(const std::set<std::string>& pPastas)
+{
+    std::set<dev_t> vistos;
+    for (const std::string& pasta : pPastas) {
+        struct stat st;
+        if (::stat(pasta.c_str(), &st) == 0 && !vistos.insert(st.st_dev).second)
             continue;
-        }
-        if (++i == pTexto.size())
-            return std::nullopt;
-        switch (pTexto[i]) {
-        case '\\': r += '\\'; break;
-        case 't': r += '\t'; break;
-        case 'n': r += '\n'; break;
-        case 'r': r += '\r'; break;
-        default: return std::nullopt;
-        }
+        Exigir(fileOperations().syncFileSystem(pasta));
     }
-    return r;
-}
-
-std::vector<std::string> Campos(const std::string& pLinha)
-{
-    std::vector<std::string> campos;
-    std::size_t inicio = 0;
-    for (;;) {
-        const std::size_t tab = pLinha.find('\t', inicio);
-        campos.push_back(pLinha.substr(inicio, tab == std::string::npos ? std::string::npos : tab - inicio));
-        if (tab == std::string::npos)
-            return campos;
-        inicio = tab + 1;
-    }
-}
-
-// The journal's text, handed to pEscrever in pieces of about 64 KiB: a run of
-// many files never holds its whole journal in memory.
-template <typename F>
-void TextoDiario(const TDiario& pDiario, F&& pEscrever)
-{
-    constexpr std::size_t kBloco = 64u << 10;
-    std::string texto = kCabecalho + "\nFASE\t" + NomeFase(pDiario.Fase) + "\n";
-    texto.reserve(kBloco + 8192);
-    for (const TItem& i : pDiario.Itens) {
-        texto += "ITEM\t";
-        texto += i.Copiar ? '1' : '0';
-        texto += i.AlvoExistia ? '1' : '0';
-        texto += i.BackupExistia ? '1' : '0';
-        texto += i.BackupPrivado ? '1' : '0';
-        const std::string novo = NomeNovo(i);
-        for (const std::string* p : {i.OrigemComum ? &pDiario.Fonte : &i.Origem, &novo, &i.Alvo, &i.Backup, &i.Descarte}) {
-            texto += '\t';
-            texto += Escapar(*p);
-        }
-        texto += "\n";
-        if (texto.size() >= kBloco) {
-            pEscrever(texto);
-            texto.clear();
-        }
-    }
-    texto += "FIM\t" + std::to_string(pDiario.Itens.size()) + "\n";
-    pEscrever(texto);
-}
-
-fs::path Temporario(const fs::path& pDiario) { return pDiario.string() + ".gravando"; }
-
-// Replaces the journal in one step, durably: a reader sees the old or the new one.
-void GravarDiario(const fs::path& pArquivo, const TDiario& pDiario)
-{
-    const fs::path temp = Temporario(pArquivo);
-    if (Existe(temp))
-        Exigir(fileOperations().removeFile(temp));
-    auto arquivo = fileOperations().createFile(temp, 0600);
-    Exigir(arquivo.status());
-    Status s;
-    TextoDiario(pDiario, [&](const std::string& pTexto) {
-        if (s.ok())
-            s = arquivo.value()->write(pTexto.data(), pTexto.size());
-    });
-    const Status fechado = arquivo.value()->close();
-    if (s.ok())
-        s = fechado;
-    if (s.ok())
-        s = fileOperations().syncPath(temp);
-    if (s.ok())
-        s = fileOperations().replaceFile(temp, pArquivo);
-    if (!s.ok()) {
-        (void)fileOperations().removeFile(temp);
-        Exigir(s);
-    }
-    Exigir(fileOperations().syncPath(pArquivo.parent_path()));
-}
-
-// Reads a journal; an error text when it is not one that GravarDiario wrote.
-std::optional<TDiario> LerDiario(const fs::path& pArquivo, std::string& pErro)
-{
-    std::error_code ec;
-    const std::uintmax_t tamanho = fs::file_size(pArquivo, ec);
-    if (ec || tamanho > kMaxDiario) {
-        pErro = ec ? ec.message() : "grande demais";
-        return std::nullopt;
-    }
-    std::ifstream in(pArquivo, std::ios::binary);
-    if (!in) {
-        pErro = "não foi possível abrir";
-        return std::nullopt;
-    }
-    TDiario diario;
-    std::string linha;
-    int numero = 0;
-    bool fim = false, fase = false;
-    while (std::getline(in, linha)) {
-        ++numero;
-        const std::string onde = "linha " + std::to_string(numero);
-        if (fim || linha.size() > kMaxLinha) {
-            pErro = onde + ": inesperada";
-            return std::nullopt;
-        }
-        if (numero == 1) {
-            if (linha != kCabecalho) {
-                pErro = "cabeçalho desconhecido";
-                return std::nullopt;
-            }
-            continue;
-        }
-        const std::vector<std::string> campos = Campos(linha);
-        if (numero == 2) {
-            if (campos.size() != 2 || campos[0] != "FASE") {
-                pErro = onde + ": fase ausente";
-                return std::nullopt;
-            }
-            bool conhecida = false;
-            for (TFase f : {TFase::Preparo, TFase::Troca, TFase::Feito})
-                if (campos[1] == NomeFase(f)) {
-                    diario.Fase = f;
-                    conhecida = true;
-                }
-            if (!conhecida) {
-                pErro = onde + ": fase desconhecida \"" + campos[1] + "\"";
-                return std::nullopt;
-            }
-            fase = true;
-            continue;
-        }
-        if (campos.size() == 2 && campos[0] == "FIM") {
-            if (campos[1] != std::to_string(diario.Itens.size())) {
-                pErro = onde + ": número de itens diferente";
-                return std::nullopt;
-            }
-            fim = true;
-            continue;
-        }
-        if (campos.size() != 7 || campos[0] != "ITEM" || campos[1].size() != 4 ||
-            campos[1].find_first_not_of("01") != std::string::npos) {
-            pErro = onde + ": item inválido";
-            return std::nullopt;
-        }
-        TItem item;
-        item.Copiar = campos[1][0] == '1';
-        item.AlvoExistia = campos[1][1] == '1';
-        item.BackupExistia = campos[1][2] == '1';
-        item.BackupPrivado = campos[1][3] == '1';
-        std::array<std::string*, 5> caminhos{&item.Origem, &item.Novo, &item.Alvo, &item.Backup, &item.Descarte};
-        for (std::size_t k = 0; k < caminhos.size(); ++k) {
-            const auto texto = Desescapar(campos[2 + k]);
-            if (!texto) {
-                pErro = onde + ": caminho inválido";
-                return std::nullopt;
-            }
-            *caminhos[k] = *texto;
-        }
-        // Only renames among the run's own names: each one where the run puts it.
-        const bool precisaBackup = item.AlvoExistia;
-        const bool valido =
-            CaminhoAceito(item.Alvo) && CaminhoAceito(item.Novo) &&
-            (!item.Copiar || CaminhoAceito(item.Origem)) &&
-            (!item.Copiar || Pai(item.Novo) == Pai(item.Alvo)) &&
-            (precisaBackup ? CaminhoAceito(item.Backup) : item.Backup.empty()) &&
-            (!item.BackupPrivado || (precisaBackup && Pai(item.Backup) == Pai(item.Alvo))) &&
-            (item.BackupExistia ? precisaBackup && CaminhoAceito(item.Descarte) &&
-                                      Pai(item.Descarte) == Pai(item.Backup)
-                                : item.Descarte.empty());
-        if (!valido) {
-            pErro = onde + ": nomes fora do lugar";
-            return std::nullopt;
-        }
-        diario.Itens.push_back(std::move(item));
-    }
-    if (!fase || !fim) {
-        pErro = "incompleto";
-        return std::nullopt;
-    }
-    return diario;
 }
 
 // --- undoing and finishing -------------------------------------------------
 
 // Undoes, last item first, whatever steps of the swap are found done (each
-// step is a rename, so the names that exist tell), then deletes the staged
-// files. Returns the targets not put back (empty: all of them).
-std::vector<std::string> Desfazer(const TDiario& pDiario)
+// step is a rename, so the names that exist tell); once every one is back,
+// sets the phase to "preparo" (from then on a staged file missing means one
+// deleted, not one swapped in) and deletes the staged files. Returns the
+// targets not put back (empty: all of them).
+std::vector<std::string> Desfazer(TDiario& pDiario, const fs::path& pArquivo)
 {
     std::vector<std::string> falhas;
-    for (auto it = pDiario.Itens.rbegin(); it != pDiario.Itens.rend(); ++it) {
-        const TItem& i = *it;
-        try {
-            if (pDiario.Fase != TFase::Preparo) {
-                if (!Existe(NomeNovo(i))) { // the new file went onto the target: take it back
-                    if (!Existe(i.Alvo))
+    if (pDiario.Fase != TFase::Preparo) {
+        for (auto it = pDiario.Itens.rbegin(); it != pDiario.Itens.rend(); ++it) {
+            const TItem& i = *it;
+            const std::string alvo = NomeAlvo(pDiario, i), novo = NomeNovo(pDiario, i);
+            try {
+                if (!Existe(novo)) { // the new file went onto the target: take it back
+                    if (!Existe(alvo))
                         throw std::runtime_error("nem o arquivo novo nem o alvo existem");
-                    Exigir(fileOperations().moveFile(i.Alvo, NomeNovo(i)));
+                    Exigir(fileOperations().moveFile(alvo, novo));
                 }
-                if (i.AlvoExistia && !Existe(i.Alvo))
-                    Exigir(fileOperations().moveFile(i.Backup, i.Alvo));
-                if (i.BackupExistia && Existe(i.Descarte))
-                    Exigir(fileOperations().moveFile(i.Descarte, i.Backup));
+                if (i.AlvoExistia && !Existe(alvo))
+                    Exigir(fileOperations().moveFile(NomeBackup(pDiario, i), alvo));
+                if (const std::string descarte = NomeDescarte(pDiario, i); i.BackupExistia && Existe(descarte))
+                    Exigir(fileOperations().moveFile(descarte, NomeBackup(pDiario, i)));
+            } catch (const std::exception& e) {
+                falhas.push_back(alvo + " (" + e.what() + ")");
             }
+        }
+        if (!falhas.empty())
+            return falhas; // the staged files are still needed to undo the rest later
+        try {
+            MarcarFase(pArquivo, pDiario, TFase::Preparo);
         } catch (const std::exception& e) {
-            falhas.push_back(i.Alvo + " (" + e.what() + ")");
+            return {pArquivo.string() + " (" + e.what() + ")"};
         }
     }
-    if (!falhas.empty())
-        return falhas; // the staged files are still needed to undo the rest later
     for (const TItem& i : pDiario.Itens)
-        if (const std::string novo = NomeNovo(i); Existe(novo) && !fileOperations().removeFile(novo).ok())
+        if (const std::string novo = NomeNovo(pDiario, i); Existe(novo) && !fileOperations().removeFile(novo).ok())
             falhas.push_back(novo + " (arquivo preparado não apagado)");
     return falhas;
 }
@@ -536,42 +253,25 @@ std::vector<std::string> Concluir(const TDiario& pDiario, bool pProcurarNovos = 
 {
     std::vector<std::string> falhas;
     for (const TItem& i : pDiario.Itens) {
-        if (i.BackupExistia && Existe(i.Descarte) && !fileOperations().removeFile(i.Descarte).ok()) {
+        if (const std::string descarte = NomeDescarte(pDiario, i);
+            i.BackupExistia && Existe(descarte) && !fileOperations().removeFile(descarte).ok()) {
             const auto carimbado = orvek::platform::toNativePath(
-                TManipularArquivos::NomeArquivoOldCarimbado(i.Backup));
-            if (!carimbado || !fileOperations().moveFile(i.Descarte, *carimbado).ok())
-                falhas.push_back(i.Descarte);
+                TManipularArquivos::NomeArquivoOldCarimbado(NomeBackup(pDiario, i)));
+            if (!carimbado || !fileOperations().moveFile(descarte, *carimbado).ok())
+                falhas.push_back(descarte);
         }
-        if (i.BackupPrivado && Existe(i.Backup) && !fileOperations().removeFile(i.Backup).ok())
-            falhas.push_back(i.Backup);
+        if (const std::string backup = NomeBackup(pDiario, i);
+            i.BackupPrivado && Existe(backup) && !fileOperations().removeFile(backup).ok())
+            falhas.push_back(backup);
         if (pProcurarNovos) {
-            if (const std::string novo = NomeNovo(i); Existe(novo) && !fileOperations().removeFile(novo).ok())
+            if (const std::string novo = NomeNovo(pDiario, i); Existe(novo) && !fileOperations().removeFile(novo).ok())
                 falhas.push_back(novo);
         }
     }
     return falhas;
 }
 
-std::string Lista(const std::string& pTitulo, const std::vector<std::string>& pNomes)
-{
-    std::string texto = pTitulo;
-    for (const std::string& n : pNomes)
-        texto += "\r\n" + n;
-    return texto;
-}
-
-// Removes the journal once nothing of its run is left to do.
-Status ApagarDiario(const fs::path& pArquivo)
-{
-    if (Existe(pArquivo))
-        if (Status s = fileOperations().removeFile(pArquivo); !s.ok())
-            return s;
-    return fileOperations().syncPath(pArquivo.parent_path());
-}
-
 // --- staging ---------------------------------------------------------------
-
-unsigned Modo(const fs::file_status& pStatus) { return static_cast<unsigned>(pStatus.permissions()) & 07777u; }
 
 // Copies pOrigem to the new name pNovo (mode pModo, pOrigem's modification
 // time) through pBuffer. Made durable with the others afterwards (one sync of
@@ -601,75 +301,124 @@ void CopiarPreparado(const std::string& pOrigem, const std::string& pNovo, unsig
 // Stages the new file of pItem under its hidden name: a source the caller
 // gave up is renamed there (it keeps its time; it takes the target's mode),
 // unless it lies on another file system; any other source is copied.
-void Preparar(const TItem& pItem, unsigned pModoOrigem, std::vector<char>& pBuffer)
+void Preparar(const TDiario& pDiario, const TItem& pItem, std::vector<char>& pBuffer)
 {
-    const unsigned modo = pItem.AlvoExistia ? pItem.ModoAlvo : pModoOrigem;
+    const unsigned modo = pItem.AlvoExistia ? pItem.ModoAlvo : pItem.ModoOrigem;
+    const std::string origem = NomeOrigem(pDiario, pItem), novo = NomeNovo(pDiario, pItem);
     if (pItem.Mover) {
-        const Status movido = fileOperations().moveFile(pItem.Origem, NomeNovo(pItem));
+        const Status movido = fileOperations().moveFile(origem, novo);
         if (movido.ok()) {
-            if (modo != pModoOrigem)
-                Exigir(fileOperations().setMode(NomeNovo(pItem), modo));
+            if (modo != pItem.ModoOrigem)
+                Exigir(fileOperations().setMode(novo, modo));
             return;
         }
         if (movido.code() != std::errc::cross_device_link)
             Exigir(movido);
     }
-    CopiarPreparado(pItem.Origem, NomeNovo(pItem), modo, pBuffer);
+    CopiarPreparado(origem, novo, modo, pBuffer);
 }
+
+enum class TTipo : std::uint8_t { Copia, Descartavel, Preparado, Gerado };
 
 } // namespace
 
-TTrocaArquivos::TTrocaArquivos(std::string pDiario) : FDiario(std::move(pDiario)) {}
+// What the caller gave (its texts, held in the plan's names) and the plan.
+struct TTrocaArquivos::TDados {
+    struct TEntrada {
+        TRef Origem, Alvo, Backup; // as the caller spelled them; Origem empty for the common source
+        TTipo Tipo;
+    };
+    TDiario Plano;
+    std::vector<TEntrada> Entradas;
+    std::string Fonte; // the caller's text of the generated items' common source
+    bool Feito = false;
+
+    std::string Texto(TRef pRef) const { return Plano.Nomes.Caminho(pRef); }
+    void Adicionar(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup, TTipo pTipo)
+    {
+        TEntrada e{{}, {}, {}, pTipo};
+        TNomes& nomes = Plano.Nomes;
+        try {
+            if (pTipo != TTipo::Gerado || pOrigem != Fonte)
+                e.Origem = nomes.Guardar(pOrigem, kSeparadores);
+            e.Alvo = nomes.Guardar(pAlvo, kSeparadores);
+            e.Backup = nomes.Guardar(pBackup, kSeparadores);
+        } catch (const std::invalid_argument&) {
+            e.Alvo = {}; // refused when planned
+        }
+        Entradas.push_back(e);
+    }
+};
+
+TTrocaArquivos::TTrocaArquivos(std::string pDiario) : FDiario(std::move(pDiario)), FDados(std::make_unique<TDados>()) {}
+
+TTrocaArquivos::~TTrocaArquivos() = default;
+
+void TTrocaArquivos::Reservar(std::size_t pQuantos) { FDados->Entradas.reserve(pQuantos); }
 
 void TTrocaArquivos::Adicionar(const std::string& pOrigem, const std::string& pAlvo, const std::string& pBackup)
 {
-    FEntradas.push_back({pOrigem, pAlvo, pBackup, false, false});
+    FDados->Adicionar(pOrigem, pAlvo, pBackup, TTipo::Copia);
 }
 
 void TTrocaArquivos::AdicionarDescartavel(const std::string& pOrigem, const std::string& pAlvo,
                                           const std::string& pBackup)
 {
-    FEntradas.push_back({pOrigem, pAlvo, pBackup, false, true});
+    FDados->Adicionar(pOrigem, pAlvo, pBackup, TTipo::Descartavel);
 }
 
 void TTrocaArquivos::AdicionarGerado(const std::string& pFonte, const std::string& pAlvo, const std::string& pBackup)
 {
-    if (FFonte.empty())
-        FFonte = pFonte;
-    FEntradas.push_back({pFonte == FFonte ? std::string() : pFonte, pAlvo, pBackup, false, false, true});
+    if (FDados->Fonte.empty())
+        FDados->Fonte = pFonte;
+    FDados->Adicionar(pFonte, pAlvo, pBackup, TTipo::Gerado);
 }
 
 void TTrocaArquivos::AdicionarPreparado(const std::string& pPreparado, const std::string& pAlvo,
                                         const std::string& pBackup)
 {
-    FEntradas.push_back({pPreparado, pAlvo, pBackup, true, false});
+    FDados->Adicionar(pPreparado, pAlvo, pBackup, TTipo::Preparado);
+}
+
+std::vector<std::string> TTrocaArquivos::Backups() const
+{
+    const TDados& dados = *FDados;
+    std::vector<std::string> backups(dados.Entradas.size());
+    if (!dados.Feito)
+        return backups;
+    for (std::size_t k = 0; k < backups.size(); ++k) {
+        const TItem& i = dados.Plano.Itens[k];
+        if (!i.AlvoExistia || i.BackupPrivado)
+            continue;
+        const std::string nome = dados.Texto(dados.Entradas[k].Backup);
+        backups[k] = i.Numero == 0 ? nome : NomeNumerado(nome, i.Numero);
+    }
+    return backups;
 }
 
 std::string TTrocaArquivos::Executar() { return Executar(TGerador()); }
 
 std::string TTrocaArquivos::Executar(const TGerador& pGerar)
 {
-    FQuantos = FEntradas.size();
-    FBackups.assign(FQuantos, "");
+    TDados& dados = *FDados;
+    TDiario& d = dados.Plano;
+    dados.Feito = false;
     FFalha = {};
     auto passo = [this](TPassoTroca pPasso, std::size_t pItem) {
         FFalha.Passo = pPasso;
         FFalha.Item = pItem;
     };
-    std::optional<TDiario> plano;
     fs::path diario;
-    std::vector<unsigned> modosOrigem; // per item: the mode its new file had when planned
-    std::vector<char> buffer;          // for the copies
+    std::vector<char> buffer; // for the copies
     // Until the journal of this run exists, a failure only has to delete the staged files.
     auto apagarPreparados = [&]() {
-        for (const TEntrada& e : FEntradas)
-            if (e.Preparado)
-                if (const auto p = orvek::platform::toNativePath(e.Origem); p && Existe(*p))
+        for (const TDados::TEntrada& e : dados.Entradas)
+            if (e.Tipo == TTipo::Preparado)
+                if (const auto p = orvek::platform::toNativePath(dados.Texto(e.Origem)); p && Existe(*p))
                     (void)fileOperations().removeFile(*p);
-        if (plano)
-            for (const TItem& i : plano->Itens)
-                if (const std::string novo = NomeNovo(i); i.Copiar && Existe(novo))
-                    (void)fileOperations().removeFile(novo);
+        for (const TItem& i : d.Itens)
+            if (const std::string novo = NomeNovo(d, i); i.Copiar && Existe(novo))
+                (void)fileOperations().removeFile(novo);
     };
     try {
         passo(TPassoTroca::tpDiario, 0);
@@ -681,205 +430,201 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
                 throw std::runtime_error(erro);
 
         // The plan: every name of the run, checked before anything is touched.
+        d.Etiqueta = EtiquetaNova();
         TResolvedor resolvedor;
-        TDiario d;
-        d.Itens.reserve(FEntradas.size());
-        TNomesUsados usados; // points into d.Itens, reserved above: its items never move
-        usados.Reservar(2 * FEntradas.size());
-        std::set<std::string> pastasAlvo;
-        modosOrigem.reserve(FEntradas.size());
-        for (TEntrada& e : FEntradas) {
-            passo(TPassoTroca::tpParada, d.Itens.size());
+        d.Itens.reserve(dados.Entradas.size());
+        TNomesUsados usados(d.Nomes, 2 * dados.Entradas.size());
+        std::set<std::uint32_t> pastasAlvo;
+        for (const TDados::TEntrada& e : dados.Entradas) {
+            const std::size_t k = d.Itens.size();
+            passo(TPassoTroca::tpParada, k);
             PararSePedido();
-            passo(TPassoTroca::tpPlano, d.Itens.size());
+            passo(TPassoTroca::tpPlano, k);
+            const std::string alvoTexto = dados.Texto(e.Alvo);
             TItem i;
-            i.Copiar = !e.Preparado;
+            i.Copiar = e.Tipo != TTipo::Preparado;
             fs::file_status alvo;
-            i.Alvo = resolvedor.Nativo(e.Alvo, alvo);
-            if (!CaminhoAceito(i.Alvo))
-                throw std::runtime_error(kPrefixo + "Alvo fora da pasta do kit: " + e.Alvo);
+            const std::string alvoNativo = resolvedor.Nativo(alvoTexto, alvo);
+            if (!CaminhoAceito(alvoNativo))
+                throw std::runtime_error(kPrefixo + "Alvo fora da pasta do kit: " + alvoTexto);
+            i.Alvo = d.Nomes.GuardarComo(alvoNativo, "/", e.Alvo);
             if (usados.Contem(i.Alvo))
-                throw std::runtime_error(kPrefixo + "Alvo repetido na troca: " + e.Alvo);
+                throw std::runtime_error(kPrefixo + "Alvo repetido na troca: " + alvoTexto);
             std::error_code ec;
             if (fs::is_directory(alvo))
-                throw std::runtime_error(kPrefixo + "O alvo é uma pasta: " + e.Alvo);
-            if (const std::string pasta = Pai(i.Alvo); !pastasAlvo.count(pasta)) {
-                if (!fs::is_directory(pasta))
-                    throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + e.Alvo);
-                pastasAlvo.insert(pasta);
-            }
+                throw std::runtime_error(kPrefixo + "O alvo é uma pasta: " + alvoTexto);
+            if (pastasAlvo.insert(i.Alvo.Pasta).second && !fs::is_directory(std::string(d.Nomes.TextoPasta(i.Alvo.Pasta))))
+                throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + alvoTexto);
             i.AlvoExistia = fs::exists(alvo);
             if (i.AlvoExistia && !fs::is_regular_file(alvo)) { // a link: the mode of what it names
-                const fs::file_status destino = fs::status(i.Alvo, ec);
+                const fs::file_status destino = fs::status(alvoNativo, ec);
                 if (ec)
-                    throw std::runtime_error(kPrefixo + "Não foi possível ler o modo de " + e.Alvo + ": " + ec.message());
-                i.ModoAlvo = Modo(destino);
+                    throw std::runtime_error(kPrefixo + "Não foi possível ler o modo de " + alvoTexto + ": " + ec.message());
+                i.ModoAlvo = std::uint16_t(Modo(destino));
             } else if (i.AlvoExistia) {
-                i.ModoAlvo = Modo(alvo);
+                i.ModoAlvo = std::uint16_t(Modo(alvo));
             }
-            if (e.Gerado) {
+            if (e.Tipo == TTipo::Gerado) {
+                i.Gerado = true;
                 // The run's one source of generated items is held once.
-                const std::string& fonte = e.Origem.empty() ? FFonte : e.Origem;
-                if (d.Fonte.empty() && fonte == FFonte) {
-                    d.Fonte = Nativo(FFonte).string();
-                    if (!CaminhoAceito(d.Fonte))
-                        throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + FFonte);
-                }
-                if (fonte == FFonte) {
+                const std::string fonte = e.Origem.Vazio() ? dados.Fonte : dados.Texto(e.Origem);
+                const std::string nativa = Nativo(fonte).string();
+                if (!CaminhoAceito(nativa))
+                    throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + fonte);
+                if (e.Origem.Vazio()) {
                     i.OrigemComum = true;
+                    if (d.Fonte.Vazio())
+                        d.Fonte = d.Nomes.Guardar(nativa, "/");
                 } else {
-                    i.Origem = Nativo(fonte).string();
-                    if (!CaminhoAceito(i.Origem))
-                        throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + fonte);
+                    i.Origem = d.Nomes.GuardarComo(nativa, "/", e.Origem);
                 }
-                modosOrigem.push_back(0);
-                d.Itens.push_back(std::move(i));
-                (void)usados.Inserir(d.Itens.back().Alvo);
-                e.Origem = std::string(); // consumed: each name is held once
-                e.Alvo = std::string();
-                continue;
+            } else {
+                fs::file_status estado;
+                const std::string origemTexto = dados.Texto(e.Origem);
+                const std::string origem = resolvedor.Nativo(origemTexto, estado);
+                if (!fs::is_regular_file(estado))
+                    throw std::runtime_error(kPrefixo + "Arquivo novo não encontrado: " + origemTexto);
+                if (!i.Copiar && !CaminhoAceito(origem))
+                    throw std::runtime_error(kPrefixo + "Arquivo preparado fora da pasta do kit: " + origemTexto);
+                i.ModoOrigem = std::uint16_t(Modo(estado));
+                i.Mover = e.Tipo == TTipo::Descartavel;
+                (i.Copiar ? i.Origem : i.Novo) = d.Nomes.GuardarComo(origem, "/", e.Origem);
             }
-            fs::file_status estado;
-            std::string origem = resolvedor.Nativo(e.Origem, estado);
-            if (!fs::is_regular_file(estado))
-                throw std::runtime_error(kPrefixo + "Arquivo novo não encontrado: " + e.Origem);
-            if (!i.Copiar && !CaminhoAceito(origem))
-                throw std::runtime_error(kPrefixo + "Arquivo preparado fora da pasta do kit: " + e.Origem);
-            modosOrigem.push_back(Modo(estado));
-            i.Mover = i.Copiar && e.Mover;
-            (i.Copiar ? i.Origem : i.Novo) = std::move(origem);
-            d.Itens.push_back(std::move(i));
-            (void)usados.Inserir(d.Itens.back().Alvo);
+            d.Itens.push_back(i);
+            (void)usados.Inserir(i.Alvo);
         }
         // A source given up by two items is copied by both.
         std::vector<TItem*> movidos;
         for (TItem& i : d.Itens)
             if (i.Mover)
                 movidos.push_back(&i);
-        std::sort(movidos.begin(), movidos.end(), [](const TItem* a, const TItem* b) { return a->Origem < b->Origem; });
+        auto origemDe = [&](const TItem* i) { return std::pair(std::string_view(d.Nomes.TextoPasta(i->Origem.Pasta)), d.Nomes.Nome(i->Origem)); };
+        std::sort(movidos.begin(), movidos.end(), [&](const TItem* a, const TItem* b) { return origemDe(a) < origemDe(b); });
         for (std::size_t k = 1; k < movidos.size(); ++k)
-            if (movidos[k]->Origem == movidos[k - 1]->Origem)
+            if (origemDe(movidos[k]) == origemDe(movidos[k - 1]))
                 movidos[k]->Mover = movidos[k - 1]->Mover = false;
         for (std::size_t k = 0; k < d.Itens.size(); ++k) {
             TItem& i = d.Itens[k];
-            TEntrada& e = FEntradas[k];
+            const TDados::TEntrada& e = dados.Entradas[k];
             passo(TPassoTroca::tpPlano, k);
-            if (i.Copiar)
-                i.TagNovo = TagLivre(i.Alvo, "novo");
-            else if (usados.Contem(i.Novo))
-                throw std::runtime_error(kPrefixo + "Arquivo preparado é também um alvo: " + e.Origem);
+            if (!i.Copiar && usados.Contem(i.Novo))
+                throw std::runtime_error(kPrefixo + "Arquivo preparado é também um alvo: " + dados.Texto(e.Origem));
             if (!i.AlvoExistia)
                 continue;
-            if (orvek::platform::trimmed(e.Backup).empty()) {
-                i.Backup = NomeOculto(i.Alvo, "anterior");
-                i.BackupPrivado = true;
+            const std::string pedido = dados.Texto(e.Backup);
+            if (orvek::platform::trimmed(pedido).empty()) {
+                i.BackupPrivado = true; // the hidden name the tag gives
                 continue;
             }
-            std::string nome = e.Backup;
+            std::string nome = pedido;
             fs::file_status estado;
             std::string backup = resolvedor.Nativo(nome, estado);
-            for (int n = 1; usados.Contem(backup); ++n) {
-                nome = NomeNumerado(e.Backup, n);
+            while (usados.Contem(PastaDe(backup), NomeDe(backup))) {
+                nome = NomeNumerado(pedido, ++i.Numero);
                 backup = resolvedor.Nativo(nome, estado);
             }
             if (!CaminhoAceito(backup))
-                throw std::runtime_error(kPrefixo + "Backup fora da pasta do kit: " + e.Backup);
+                throw std::runtime_error(kPrefixo + "Backup fora da pasta do kit: " + pedido);
             if (fs::is_directory(estado))
                 throw std::runtime_error(kPrefixo + "O backup é uma pasta: " + nome);
             i.BackupExistia = fs::exists(estado);
-            i.Backup = std::move(backup);
+            i.Backup = d.Nomes.GuardarComo(backup, "/", e.Backup);
             (void)usados.Inserir(i.Backup);
-            if (i.BackupExistia)
-                i.Descarte = NomeOculto(i.Backup, "descarte");
-            if (e.Gerado && nome == e.Backup)
-                FBackups[k] = std::move(e.Backup); // consumed
-            else
-                FBackups[k] = nome;
-        }
-        plano = std::move(d);
-        // Generated entries are consumed: their texts are in the plan now.
-        if (std::all_of(FEntradas.begin(), FEntradas.end(), [](const TEntrada& e) { return e.Gerado; })) {
-            FQuantos = FEntradas.size();
-            FEntradas = {};
         }
     } catch (const std::exception& e) {
         apagarPreparados();
-        FBackups.assign(FQuantos, "");
         return e.what();
     }
 
     // Preparo: from the journal's first write on, a kill is recovered from it.
-    std::vector<std::size_t> gerados; // the items whose files pGerar writes
+    bool marcandoTroca = false;
     try {
         passo(TPassoTroca::tpDiario, 0);
-        GravarDiario(diario, *plano);
-        for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
-            const TItem& i = plano->Itens[k];
+        GravarDiario(diario, d, false); // made durable with the staged files
+        for (std::size_t k = 0; k < d.Itens.size(); ++k) {
+            const TItem& i = d.Itens[k];
             passo(TPassoTroca::tpParada, k);
             PararSePedido();
             passo(TPassoTroca::tpPreparo, k);
-            if (FEntradas.empty() || FEntradas[k].Gerado)
-                gerados.push_back(k);
-            else if (i.Copiar)
-                Preparar(i, modosOrigem[k], buffer);
-            else if (i.AlvoExistia)
-                Exigir(fileOperations().setMode(i.Novo, i.ModoAlvo));
+            if (i.Copiar && !i.Gerado)
+                Preparar(d, i, buffer);
+            else if (!i.Copiar && i.AlvoExistia)
+                Exigir(fileOperations().setMode(NomeNovo(d, i), i.ModoAlvo));
         }
-        if (!gerados.empty()) {
-            passo(TPassoTroca::tpPreparo, gerados.front());
+        // The items whose files pGerar writes: listed only when others are mixed in.
+        std::vector<std::size_t> gerados;
+        const bool todosGerados = std::all_of(d.Itens.begin(), d.Itens.end(), [](const TItem& i) { return i.Gerado; });
+        if (!todosGerados)
+            for (std::size_t k = 0; k < d.Itens.size(); ++k)
+                if (d.Itens[k].Gerado)
+                    gerados.push_back(k);
+        if (!d.Itens.empty() && (todosGerados || !gerados.empty())) {
+            const std::size_t primeiro = todosGerados ? 0 : gerados.front();
+            passo(TPassoTroca::tpPreparo, primeiro);
             if (!pGerar)
-                throw std::runtime_error(kPrefixo + "Nada gera os arquivos novos de " + plano->Itens[gerados.front()].Alvo);
+                throw std::runtime_error(kPrefixo + "Nada gera os arquivos novos de " + NomeAlvo(d, d.Itens[primeiro]));
             const std::string erro = pGerar([&](std::size_t n) {
-                const TItem& i = plano->Itens[gerados.at(n)];
-                return TNovoGerado{NomeNovo(i), i.AlvoExistia ? i.ModoAlvo : 0u};
+                const TItem& i = d.Itens[todosGerados ? n : gerados.at(n)];
+                return TNovoGerado{NomeNovo(d, i), i.AlvoExistia ? i.ModoAlvo : 0u};
             });
             if (!erro.empty())
                 throw std::runtime_error(erro);
         }
         passo(TPassoTroca::tpDiario, 0);
-        std::set<std::string> pastas;
-        for (const TItem& i : plano->Itens)
-            pastas.insert(Pai(i.Alvo)); // the staged name's folder (a prepared file is staged there too)
-        for (const std::string& pasta : pastas)
-            Exigir(fileOperations().syncFileSystem(pasta));
-        plano->Fase = TFase::Troca;
-        GravarDiario(diario, *plano);
+        // The journal's folder and the staged names' (a prepared file is staged beside its target too).
+        std::set<std::uint32_t> pastasAlvo;
+        for (const TItem& i : d.Itens)
+            pastasAlvo.insert(i.Alvo.Pasta);
+        std::set<std::string> pastas{diario.parent_path().string()};
+        for (std::uint32_t p : pastasAlvo)
+            pastas.insert(std::string(d.Nomes.TextoPasta(p)));
+        SincronizarSistemas(pastas);
+        marcandoTroca = true;
+        MarcarFase(diario, d, TFase::Troca);
     } catch (const std::exception& e) {
+        const std::string erro = std::string(e.what()).rfind(kPrefixo, 0) == 0 ? e.what() : kPrefixo + e.what();
+        if (!marcandoTroca) {
+            apagarPreparados();
+            if (Existe(diario))
+                (void)fileOperations().removeFile(diario);
+            return erro;
+        }
+        // The phase "troca" may have reached the disk: the journal goes
+        // first, or the staged files stay for the next Recuperar (a journal
+        // in "troca" whose staged files are gone would read as swapped in).
+        if (const Status s = ApagarDiario(diario); !s.ok())
+            return erro + "\r\n" + s.message();
         apagarPreparados();
-        if (Existe(diario))
-            (void)fileOperations().removeFile(diario);
-        FBackups.assign(FQuantos, "");
-        return std::string(e.what()).rfind(kPrefixo, 0) == 0 ? e.what() : kPrefixo + e.what();
+        return erro;
     }
 
     // Troca: three renames an item, none of which replaces a file.
     try {
-        std::set<std::string> pastas;
-        for (std::size_t k = 0; k < plano->Itens.size(); ++k) {
-            const TItem& i = plano->Itens[k];
+        std::set<std::uint32_t> pastas;
+        for (std::size_t k = 0; k < d.Itens.size(); ++k) {
+            const TItem& i = d.Itens[k];
             passo(TPassoTroca::tpParada, k);
             PararSePedido();
+            const std::string alvo = NomeAlvo(d, i);
             passo(TPassoTroca::tpDescarte, k);
             if (i.BackupExistia)
-                Exigir(fileOperations().moveFile(i.Backup, i.Descarte));
+                Exigir(fileOperations().moveFile(NomeBackup(d, i), NomeDescarte(d, i)));
             passo(TPassoTroca::tpBackup, k);
             if (i.AlvoExistia)
-                Exigir(fileOperations().moveFile(i.Alvo, i.Backup));
+                Exigir(fileOperations().moveFile(alvo, NomeBackup(d, i)));
             passo(TPassoTroca::tpTroca, k);
-            Exigir(fileOperations().moveFile(NomeNovo(i), i.Alvo));
-            pastas.insert(Pai(i.Alvo));
-            pastas.insert(Pai(i.Backup));
+            Exigir(fileOperations().moveFile(NomeNovo(d, i), alvo));
+            pastas.insert(i.Alvo.Pasta);
+            if (!i.Backup.Vazio())
+                pastas.insert(i.Backup.Pasta);
         }
         passo(TPassoTroca::tpDiario, 0);
-        for (const std::string& pasta : pastas)
-            if (!pasta.empty())
-                Exigir(fileOperations().syncPath(pasta));
-        plano->Fase = TFase::Feito;
-        GravarDiario(diario, *plano);
+        for (std::uint32_t pasta : pastas)
+            Exigir(fileOperations().syncPath(std::string(d.Nomes.TextoPasta(pasta))));
+        MarcarFase(diario, d, TFase::Feito);
     } catch (const std::exception& e) {
-        plano->Fase = TFase::Troca;
-        const std::vector<std::string> falhas = Desfazer(*plano);
-        FBackups.assign(FQuantos, "");
+        d.Fase = TFase::Troca;
+        const std::vector<std::string> falhas = Desfazer(d, diario);
         FFalha.Restaurado = falhas.empty();
         if (!falhas.empty())
             return kPrefixo + e.what() + "\r\n" + Lista("Arquivos não restaurados:", falhas);
@@ -890,7 +635,8 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
     // Feito: the new files are in place whatever happens now; what is left
     // undone here is finished by the next Recuperar.
     FFalha = {};
-    if (Concluir(*plano, false).empty())
+    dados.Feito = true;
+    if (Concluir(d, false).empty())
         (void)ApagarDiario(diario);
     return "";
 }
@@ -906,7 +652,7 @@ std::string TTrocaArquivos::Recuperar(const std::string& pDiario)
         if (!Existe(diario))
             return "";
         std::string motivo;
-        const std::optional<TDiario> d = LerDiario(diario, motivo);
+        std::optional<TDiario> d = LerDiario(diario, motivo);
         if (!d) {
             const fs::path invalido = diario.string() + ".invalido";
             if (Existe(invalido))
@@ -914,7 +660,7 @@ std::string TTrocaArquivos::Recuperar(const std::string& pDiario)
             (void)fileOperations().moveFile(diario, invalido);
             return kPrefixo + "Diário de troca inválido (" + motivo + "), guardado como " + invalido.string();
         }
-        const std::vector<std::string> falhas = d->Fase == TFase::Feito ? Concluir(*d) : Desfazer(*d);
+        const std::vector<std::string> falhas = d->Fase == TFase::Feito ? Concluir(*d) : Desfazer(*d, diario);
         if (!falhas.empty())
             return Lista(kPrefixo + "Troca interrompida não recuperada (" + pDiario + "):", falhas);
         Exigir(ApagarDiario(diario));

@@ -5,27 +5,29 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 // How a run goes (Executar):
 //   1. Preparo. The journal is written (phase "preparo") naming every item and
 //      every name the run will use. Then each new file is staged beside its
-//      target under a hidden name (".<alvo>.<tag>.novo"), complete, with the
-//      mode of the file it will replace: copied, or renamed there for a source
-//      given by AdicionarDescartavel on the target's file system; or, for an
-//      item given by AdicionarPreparado, the caller's staged file takes that
-//      mode. Then the file system holding them is synced once.
-//   2. Troca. The journal is rewritten (phase "troca"): from here on the run
-//      can be undone from what is on disk. For each item, in order: a backup
-//      name taken by an older file is moved to a hidden discard name; the
-//      target is moved to its backup name (or, with no backup asked, to a
-//      hidden private name); the staged file is moved onto the target. Each
-//      step is one rename that does not replace anything.
-//   3. Feito. The folders are synced and the journal rewritten (phase
-//      "feito"); the discarded older backups and the private names are
-//      deleted (an older backup that cannot be deleted is renamed to its
-//      stamped name "<name>-<seconds>.old" instead), then the journal.
+//      target under a hidden name (".<alvo>.<tag>.novo", one tag for the
+//      run), complete, with the mode of the file it will replace: copied, or
+//      renamed there for a source given by AdicionarDescartavel on the
+//      target's file system; or, for an item given by AdicionarPreparado, the
+//      caller's staged file takes that mode. Then each file system holding
+//      them or the journal is synced once.
+//   2. Troca. The journal's phase is set to "troca" in place and synced: from
+//      here on the run can be undone from what is on disk. For each item, in
+//      order: a backup name taken by an older file is moved to a hidden
+//      discard name; the target is moved to its backup name (or, with no
+//      backup asked, to a hidden private name); the staged file is moved onto
+//      the target. Each step is one rename that does not replace anything.
+//   3. Feito. The folders are synced and the phase set to "feito"; the
+//      discarded older backups and the private names are deleted (an older
+//      backup that cannot be deleted is renamed to its stamped name
+//      "<name>-<seconds>.old" instead), then the journal.
 // On any failure before "feito" every step done is undone, last first, so
 // the folders are as before, and the error comes back as text. A stop asked
 // of the process (platform/stop_request) counts as a failure, checked
@@ -35,11 +37,15 @@
 // "preparo" or "troca" is rolled back, phase "feito" is rolled forward. Which
 // steps of an item had happened is read from which of its names exist (every
 // name is unique to the run and each step is one rename), so the journal is
-// written three times per run, not once per step. A rollback puts the caller
-// back before the run, so its follow-up work (a version stamp, an installation
-// record) is done again by the next run; only a run that has swapped every
-// file is finished. After a power loss this relies on the file system keeping
-// the renames of one folder in order, as journaling file systems do.
+// written once per run and then only its phase changes. A rollback that has
+// put every rename back sets the phase to "preparo" before it deletes the
+// staged files, so that a rollback killed then is not mistaken for a swap. A
+// rollback puts the caller back before the run, so its follow-up work (a
+// version stamp, an installation record) is done again by the next run; only
+// a run that has swapped every file is finished. After a power loss this
+// relies on the file system keeping the renames of one folder in order, as
+// journaling file systems do, and on a write inside one disk sector (the
+// phase) being whole or absent.
 //
 // Names. Every path is Windows-form (mapped with platform/win_path) or native.
 // A backup name that is the target of another item, or the backup of an
@@ -48,7 +54,10 @@
 // overwrites a backup it made. Two items with one target are refused.
 // Staged files are consumed: after Executar or Recuperar none of them exists,
 // swapped in or deleted. Every file operation goes through
-// platform::fileOperations(). Not thread-safe; one object per run.
+// platform::fileOperations(). A run holds each folder's name once and each
+// file's bare names once (about a hundred bytes a file and its names), so its
+// memory grows with the files, not with the length of their folder's path.
+// Not thread-safe; one object per run.
 // Where a failed run stopped, for callers whose messages name the step.
 enum class TPassoTroca {
     tpNenhum,   // no failure
@@ -71,8 +80,12 @@ class TTrocaArquivos {
 public:
     // pDiario: the journal file; its folder must exist. No IO.
     explicit TTrocaArquivos(std::string pDiario);
+    ~TTrocaArquivos();
     TTrocaArquivos(const TTrocaArquivos&) = delete;
     TTrocaArquivos& operator=(const TTrocaArquivos&) = delete;
+
+    // Room for pQuantos items (the caller of a large run knows how many). No IO.
+    void Reservar(std::size_t pQuantos);
 
     // The new file pOrigem (any folder; read, not moved) goes to pAlvo, whose
     // folder must exist (the caller creates missing folders first); the
@@ -98,8 +111,7 @@ public:
     // nothing is written twice, and a kill while it is written is recovered
     // as any other staging. pFonte (any file of the kit's folders, e.g. the
     // archive the file comes from) is recorded as the item's source; one
-    // source for many items is held once. The item's texts are consumed by
-    // the run (one Executar). No IO.
+    // source for many items is held once. No IO.
     void AdicionarGerado(const std::string& pFonte, const std::string& pAlvo, const std::string& pBackup);
 
     // What Executar(pGerar) tells its caller of the k-th item added by
@@ -125,9 +137,10 @@ public:
     // Blocks for the copies, renames and syncs.
     std::string Executar();
 
-    // The backup name each item got (after the "-<n>" rule), in the order
-    // added; "" where no backup was asked. Filled by Executar.
-    const std::vector<std::string>& Backups() const { return FBackups; }
+    // The backup name each item got (after the "-<n>" rule, spelled as the
+    // caller spelled it), in the order added; "" where no backup was asked
+    // or the target did not exist. Known after a successful Executar (all "" otherwise).
+    std::vector<std::string> Backups() const;
 
     // Where the last Executar failed (Passo tpNenhum after a success).
     const TFalhaTroca& Falha() const { return FFalha; }
@@ -141,17 +154,8 @@ public:
     static std::string Recuperar(const std::string& pDiario);
 
 private:
-    struct TEntrada {
-        std::string Origem, Alvo, Backup;
-        bool Preparado = false;
-        bool Mover = false;  // AdicionarDescartavel
-        bool Gerado = false; // AdicionarGerado: Origem is the recorded source
-    };
-
+    struct TDados; // the run's names, items and plan (troca_arquivos.cpp)
     std::string FDiario;
-    std::string FFonte; // the source of the generated items (each entry's Origem when another)
-    std::vector<TEntrada> FEntradas;
-    std::size_t FQuantos = 0; // items of the run (FEntradas is released once planned when all are generated)
-    std::vector<std::string> FBackups;
+    std::unique_ptr<TDados> FDados;
     TFalhaTroca FFalha;
 };

@@ -231,7 +231,7 @@ TEST_F(TrocaArquivosTest, ASourceGivenUpIsRenamedIntoPlaceOnlyWhenAskedAndCopied
         EXPECT_FALSE(DiarioExiste());
         EXPECT_EQ(fs::exists(root.native("C:\\PACOTE\\prog.exe")), c.OrigensFicam);
         EXPECT_EQ(Fotografar(root.native("C:\\PACOTE")).size(), c.OrigensFicam ? 4u : 0u);
-        EXPECT_EQ(criados, 3 + (c.OrigensFicam ? 4 : 0)) << "the journal three times, and each copy";
+        EXPECT_EQ(criados, 1 + (c.OrigensFicam ? 4 : 0)) << "the journal once, and each copy";
     }
 
     // A source given up by two items is copied for both.
@@ -285,7 +285,7 @@ TEST_F(TrocaArquivosTest, AFailureAtAnyStepLeavesTheFolderAsItWas)
         ASSERT_EQ(Trocar(itens), "");
         depois = Fotografar(App());
         for (Op op : {Op::kMove, Op::kReplace, Op::kRemove, Op::kCreateDirectories, Op::kCreateFile, Op::kSetMode,
-                      Op::kSetTime, Op::kSync})
+                      Op::kSetTime, Op::kSync, Op::kOverwrite})
             chamadas[op] = contagem.calls(op);
     }
     ASSERT_EQ(chamadas[Op::kMove], 8) << "3 with an older backup, 2 for each other replaced file, 1 for a new one";
@@ -528,26 +528,68 @@ TEST_F(TrocaArquivosTest, ARecoveryKilledInTheMiddleIsRecoveredAgain)
 {
     auto itens = MontarGrande(60);
     const Foto antes = Fotografar(App());
-    int total = 0;
+    int total = 0, primeiraTroca = 0, ultimaTroca = 0;
     {
         FailingFileOperations contagem;
-        contagem.beforeEachCall([&](int conta, Op, const fs::path&) { total = conta; });
+        contagem.beforeEachCall([&](int conta, Op op, const fs::path&) {
+            total = conta;
+            if (op == Op::kMove) { // the copies are staged by creating files: a move is a swap's
+                primeiraTroca = primeiraTroca ? primeiraTroca : conta;
+                ultimaTroca = conta;
+            }
+        });
         ASSERT_EQ(Trocar(itens), "");
     }
     const Foto depois = Fotografar(App());
-    // Kills in the renames (rolled back) and in the clean-up (rolled forward).
-    for (int n : {total / 2, total - 8}) {
-        for (int m = 1; m < 70; m += 14) {
-            SCOPED_TRACE("swap killed at " + std::to_string(n) + ", recovery at " + std::to_string(m));
-            itens = MontarGrande(60);
-            ASSERT_TRUE(MatarNoPasso(n, [&] { (void)Trocar(itens); }));
-            (void)MatarNoPasso(m, [] { (void)TTrocaArquivos::Recuperar(kDiario); });
+    // Kills in the renames (rolled back) and in the clean-up (rolled forward);
+    // the recovery killed anywhere, its deletion of the staged files included.
+    for (int n : {(primeiraTroca + ultimaTroca) / 2, total - 8}) {
+        int recuperacao = 0;
+        itens = MontarGrande(60);
+        ASSERT_TRUE(MatarNoPasso(n, [&] { (void)Trocar(itens); }));
+        {
+            FailingFileOperations contagem;
+            contagem.beforeEachCall([&](int conta, Op, const fs::path&) { recuperacao = conta; });
             ASSERT_EQ(TTrocaArquivos::Recuperar(kDiario), "");
-            const Foto agora = Fotografar(App());
-            ASSERT_TRUE(agora == antes || agora == depois) << Diferenca(agora, antes);
-            ASSERT_FALSE(DiarioExiste());
+        }
+        std::vector<int> pontos;
+        for (int m = 1; m <= recuperacao; m += std::max(1, recuperacao / 12))
+            pontos.push_back(m);
+        for (int m = std::max(1, recuperacao - 3); m <= recuperacao; ++m)
+            pontos.push_back(m);
+        for (const int fim : pontos) {
+            {
+                SCOPED_TRACE("swap killed at " + std::to_string(n) + ", recovery at " + std::to_string(fim) + " of " +
+                             std::to_string(recuperacao));
+                itens = MontarGrande(60);
+                ASSERT_TRUE(MatarNoPasso(n, [&] { (void)Trocar(itens); }));
+                (void)MatarNoPasso(fim, [] { (void)TTrocaArquivos::Recuperar(kDiario); });
+                ASSERT_EQ(TTrocaArquivos::Recuperar(kDiario), "");
+                const Foto agora = Fotografar(App());
+                ASSERT_TRUE(agora == antes || agora == depois) << Diferenca(agora, antes);
+                ASSERT_FALSE(DiarioExiste());
+            }
         }
     }
+}
+
+// A journal of the earlier form (every name a whole path), left by a run of an
+// earlier version killed between moving PROG.exe to its backup and moving the
+// new file in, is rolled back as one of today's.
+TEST_F(TrocaArquivosTest, AJournalOfTheEarlierFormIsStillRecovered)
+{
+    MontarPequeno();
+    const Foto antes = Fotografar(App());
+    fs::rename(App() / "PROG.old", App() / ".PROG.old.1.descarte");
+    fs::rename(App() / "PROG.exe", App() / "PROG.old");
+    Escrever("C:\\APP\\.PROG.exe.1.novo", "prog novo");
+    const auto nome = [&](const char* n) { return (App() / n).string(); };
+    root.writeFile(kDiario, "ORVEK-TROCA 1\nFASE\ttroca\nITEM\t1110\t" + root.native("C:\\PACOTE\\prog.exe").string() +
+                                "\t" + nome(".PROG.exe.1.novo") + "\t" + nome("PROG.exe") + "\t" + nome("PROG.old") + "\t" +
+                                nome(".PROG.old.1.descarte") + "\nFIM\t1\n");
+    EXPECT_EQ(TTrocaArquivos::Recuperar(kDiario), "");
+    EXPECT_EQ(Fotografar(App()), antes) << Diferenca(Fotografar(App()), antes);
+    EXPECT_FALSE(DiarioExiste());
 }
 
 TEST_F(TrocaArquivosTest, AJournalThatIsNotOneOfOursIsSetAsideAndTouchesNothing)
@@ -557,13 +599,18 @@ TEST_F(TrocaArquivosTest, AJournalThatIsNotOneOfOursIsSetAsideAndTouchesNothing)
     const std::string novo = root.native("C:\\APP\\.PROG.exe.1.novo").string();
     const std::string bom = "ORVEK-TROCA 1\nFASE\ttroca\nITEM\t0100\t\t" + novo + "\t" + alvo + "\t" +
                             root.native("C:\\APP\\PROG.old").string() + "\t\nFIM\t1\n";
+    // A journal of the compact form with one item (its fields after "ITEM").
+    auto compacto = [&](const std::string& pItem, const std::string& pOutraPasta = "") {
+        return "ORVEK-TROCA 2\nFASE\ttroca  \nETIQUETA\t0000000a\nFONTE\t\nPASTA\t" + App().string() + "/\n" +
+               (pOutraPasta.empty() ? "" : "PASTA\t" + pOutraPasta + "\n") + "ITEM\t" + pItem + "\nFIM\t1\n";
+    };
     struct Caso {
         const char* nome;
         std::string texto;
     };
     const Caso casos[] = {
         {"empty", ""},
-        {"other header", "ORVEK-TROCA 2\n" + bom.substr(bom.find('\n') + 1)},
+        {"other header", "ORVEK-TROCA 3\n" + bom.substr(bom.find('\n') + 1)},
         {"truncated", bom.substr(0, bom.size() - 7)},
         {"count differs", bom.substr(0, bom.size() - 2) + "2\n"},
         {"line after the end", bom + "ITEM\n"},
@@ -577,6 +624,15 @@ TEST_F(TrocaArquivosTest, AJournalThatIsNotOneOfOursIsSetAsideAndTouchesNothing)
              alvo + "\t\t\nFIM\t1\n"},
         {"huge line", "ORVEK-TROCA 1\nFASE\ttroca\nITEM\t0000\t" + std::string(1 << 17, 'a') + "\nFIM\t1\n"},
         {"binary", std::string("\0\xff\x01ORVEK\n\n\t\t", 12)},
+        // The compact form: folders numbered, bare names, "=" for a name the tag makes.
+        {"folder number out of range", compacto("0100\t\t0:.PROG.exe.1.novo\t7:PROG.exe\t0:PROG.old\t")},
+        {"bare name climbing out", compacto("0100\t\t0:..\t0:PROG.exe\t0:PROG.old\t")},
+        {"bare name with a folder", compacto("0100\t\t0:../../../etc/x\t0:PROG.exe\t0:PROG.old\t")},
+        {"tag name where none is made", compacto("0100\t\t=\t0:PROG.exe\t0:PROG.old\t")},
+        {"tag name missing", compacto("1100\t0:PROG.old\t\t0:PROG.exe\t0:PROG.old\t")},
+        {"common source without one", compacto("1100\t*\t=\t0:PROG.exe\t0:PROG.old\t")},
+        {"folder outside the drives", compacto("0000\t\t1:a\t1:b\t\t", "/tmp/")},
+        {"bad tag", compacto("0000\t\t0:a\t0:b\t\t").replace(36, 8, "zzzzzzzz")},
     };
     const Foto antes = Fotografar(App());
     for (const Caso& c : casos) {

@@ -269,6 +269,21 @@ Status FileOperations::syncPath(const fs::path& path) { return syncThrough(path,
 
 Status FileOperations::syncFileSystem(const fs::path& path) { return syncThrough(path, ::syncfs); }
 
+Status FileOperations::overwriteDurably(const fs::path& file, std::uint64_t offset, const void* data, std::size_t size)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return systemError("não foi possível abrir", file, errno);
+    const ssize_t n = ::pwrite(fd, data, size, off_t(offset));
+    Status s;
+    if (n < 0 || std::size_t(n) != size)
+        s = systemError("não foi possível gravar", file, n < 0 ? errno : EIO);
+    else if (::fdatasync(fd) != 0 && errno != EINVAL)
+        s = systemError("não foi possível gravar no disco", file, errno);
+    ::close(fd);
+    return s;
+}
+
 void FileOperations::pause(std::chrono::milliseconds duration)
 {
     if (duration.count() > 0)

@@ -71,6 +71,12 @@ public:
     // (syncfs): one call in place of a sync of each of many new files.
     virtual Status syncFileSystem(const std::filesystem::path& path);
 
+    // Overwrites `size` bytes of the existing file `file` at `offset` in place
+    // and makes them durable (fdatasync). Meant for a few bytes inside one
+    // disk sector, which a power loss leaves old or new, never mixed.
+    virtual Status overwriteDurably(const std::filesystem::path& file, std::uint64_t offset, const void* data,
+                                    std::size_t size);
+
     // The pause between retries (a test passes it by).
     virtual void pause(std::chrono::milliseconds duration);
 };

@@ -21,7 +21,7 @@ namespace orvek::testing {
 
 class FailingFileOperations : public platform::FileOperations {
 public:
-    enum class Op { kCopy, kMove, kReplace, kRemove, kRemoveTree, kCreateDirectories, kCreateFile, kSetMode, kSetTime, kSync };
+    enum class Op { kCopy, kMove, kReplace, kRemove, kRemoveTree, kCreateDirectories, kCreateFile, kSetMode, kSetTime, kSync, kOverwrite };
 
     // Installs itself (ScopedFileOperations) for its lifetime.
     FailingFileOperations();
@@ -55,6 +55,8 @@ public:
     platform::Status setModificationTime(const std::filesystem::path& path, std::chrono::system_clock::time_point when) override;
     platform::Status syncPath(const std::filesystem::path& path) override;
     platform::Status syncFileSystem(const std::filesystem::path& path) override; // counted as kSync
+    platform::Status overwriteDurably(const std::filesystem::path& file, std::uint64_t offset, const void* data,
+                                      std::size_t size) override; // written, not synced
     platform::Result<std::uint64_t> availableSpace(const std::filesystem::path& path) override;
     void pause(std::chrono::milliseconds duration) override;
 

@@ -131,6 +131,7 @@ std::optional<TFalha> Descompactar(const std::string& pDiario, const std::string
     TTrocaArquivos troca(pDiario);
     std::set<std::string> pastas;
     CriarPastaAlvo(pPasta, pastas);
+    troca.Reservar(pacote.size());
     for (std::size_t k = 0; k < pacote.size(); ++k) {
         const std::string alvo = pPasta + std::string(pacote.name(k));
         troca.AdicionarGerado(pZip, alvo, TManipularArquivos::NomeArquivoOld(alvo));

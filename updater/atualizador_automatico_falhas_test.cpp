@@ -61,7 +61,7 @@ TEST_F(AtualizadorAutomaticoFixture, EachFailingStepOfTheSwapPutsTheKitBackAndTh
         {"moving the new Novo.txt in", Op::kMove, "Orvek_Update/.Novo.txt."},
         {"moving the service program to its backup", Op::kMove, "Orvek_Update/OrvekUpdateService.exe"},
         {"moving the new service program in", Op::kMove, "Orvek_Update/.OrvekUpdateService.exe."},
-        {"syncing the folder", Op::kSync, "ORVEKSISTEMAS/Orvek_Update/Troca_Servico.diario"},
+        {"marking the journal's phase", Op::kOverwrite, "Orvek_Update/Troca_Servico.diario"},
         {"the restart on the new files", Op::kMove, nullptr, "[ReiniciarServico]"},
     };
     for (const auto& l : linhas) {
