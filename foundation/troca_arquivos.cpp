@@ -484,18 +484,16 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
             }
             if (e.Tipo == TTipo::Gerado) {
                 i.Gerado = true;
-                // The run's one source of generated items is held once.
-                const std::string fonte = e.Origem.Vazio() ? dados.Fonte : dados.Texto(e.Origem);
-                const std::string nativa = Nativo(fonte).string();
-                if (!CaminhoAceito(nativa))
-                    throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + fonte);
-                if (e.Origem.Vazio()) {
-                    i.OrigemComum = true;
-                    if (d.Fonte.Vazio())
-                        d.Fonte = d.Nomes.Guardar(nativa, "/");
-                } else {
-                    i.Origem = d.Nomes.GuardarComo(nativa, "/", e.Origem);
+                // The run's one source of generated items is mapped and held once.
+                const bool comum = e.Origem.Vazio();
+                if (!comum || d.Fonte.Vazio()) {
+                    const std::string fonte = comum ? dados.Fonte : dados.Texto(e.Origem);
+                    const std::string nativa = Nativo(fonte).string();
+                    if (!CaminhoAceito(nativa))
+                        throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + fonte);
+                    (comum ? d.Fonte : i.Origem) = d.Nomes.GuardarComo(nativa, "/", e.Origem);
                 }
+                i.OrigemComum = comum;
             } else {
                 fs::file_status estado;
                 const std::string origemTexto = dados.Texto(e.Origem);
