@@ -421,6 +421,10 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
     TDados& dados = *FDados;
     TDiario& d = dados.Plano;
     dados.Feito = false;
+    d.Itens.clear(); // a plan of an earlier Executar of this object
+    d.Fonte = {};
+    d.Fase = TFase::Preparo;
+    d.FaseNoLugar = false;
     FFalha = {};
     auto passo = [this](TPassoTroca pPasso, std::size_t pItem) {
         FFalha.Passo = pPasso;
