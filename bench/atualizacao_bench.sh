@@ -55,10 +55,12 @@ package() {
   mv "$work/src" "$work/$1.old"
 }
 
-# fresh <n> <program folder>: the old version in place, the package where each side takes it
+# fresh <n> <program folder>: the old version in place, the package where each side takes it.
+# The kit's work folder is there and empty, as on a station after its first
+# update (the first one also creates it, and the folder rule then waits 300 ms).
 fresh() {
   rm -rf "$2" "$root/C/Windows/Temp" "$work/ref/unz"
-  mkdir -p "$(dirname "$2")" "$pacotes"
+  mkdir -p "$(dirname "$2")" "$pacotes" "$root/C/Windows/Temp/Orvek_Update"
   cp -a "$work/$1.old" "$2"
   cp "$work/$1.zip" "$pacotes/PDV_310.zip"
   sync
@@ -128,4 +130,11 @@ for n in $SIZES; do
   awk -v n="$n" -v k="${k%% *}" -v r="${r%% *}" -v kc="${kc%% *}" -v rc="${rc%% *}" -v km="${km%% *}" -v um="${um%% *}" 'BEGIN {
     printf "%-7s kit/reference: wall %.2f, cpu %.2f; kit %.1f us wall a file; kit peak above the unpack: %.0f bytes a file\n",
       n, k / (r > 0 ? r : 0.01), kc / (rc > 0 ? rc : 0.01), k * 1e6 / n, (km - um) * 1024 / n }'
+  # What the kit's peak above the unpack's grows by a file, from the size before
+  # (the tool's fixed part, the API test double in its process, drops out).
+  if [ -n "${prev:-}" ]; then
+    awk -v n="$n" -v p="$prev" -v d="$(( ${km%% *} - ${um%% *} ))" -v dp="$prevdiff" 'BEGIN {
+      printf "%-7s kit peak above the unpack grows %.0f bytes a file from %s files\n", n, (d - dp) * 1024 / (n - p), p }'
+  fi
+  prev="$n"; prevdiff="$(( ${km%% *} - ${um%% *} ))"
 done

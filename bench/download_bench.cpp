@@ -1,38 +1,34 @@
-// Download benchmark tool: serves a folder over HTTP on 127.0.0.1, or fetches
-// one URL with TNet::BaixarHTTP and reports time and peak memory.
-//   orvek_download_bench serve FOLDER      prints "PORT n", serves until killed
+// Download benchmark client: fetches one URL with TNet::BaixarHTTP and reports
+// time and peak memory. Linked as the kit's programs are (orvek_link_lean), so
+// its memory is what the download costs them.
 //   orvek_download_bench get URL TARGET     prints "bytes=B seconds=S peak_kib=K"
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
-#include <thread>
 
 #include "foundation/net.h"
-#include "testing/http_test_server.h"
 
 namespace {
 
 // The process's peak resident set (VmHWM) in KiB, 0 when unknown.
 long peakKib()
 {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return 0;
-}
-
-int serve(const std::string& folder)
-{
-    orvek::testing::HttpTestServer server(folder);
-    std::cout << "PORT " << server.port() << std::endl;
-    while (true)
-        std::this_thread::sleep_for(std::chrono::hours(1));
+    std::FILE* in = std::fopen("/proc/self/status", "re");
+    if (!in)
+        return 0;
+    long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, in))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) {
+            kib = std::strtol(line + 6, nullptr, 10);
+            break;
+        }
+    std::fclose(in);
+    return kib;
 }
 
 int get(const std::string& url, const std::string& target)
@@ -41,7 +37,7 @@ int get(const std::string& url, const std::string& target)
     try {
         TNet::BaixarHTTP(url, target);
     } catch (const std::exception& e) {
-        std::cerr << "download failed: " << e.what() << "\n";
+        std::fprintf(stderr, "download failed: %s\n", e.what());
         return 1;
     }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -54,11 +50,8 @@ int get(const std::string& url, const std::string& target)
 
 int main(int argc, char** argv)
 {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "serve" && argc == 3)
-        return serve(argv[2]);
-    if (mode == "get" && argc == 4)
+    if (argc == 4 && std::string(argv[1]) == "get")
         return get(argv[2], argv[3]);
-    std::cerr << "usage: " << argv[0] << " serve FOLDER | get URL TARGET\n";
+    std::fprintf(stderr, "usage: %s get URL TARGET\n", argv[0]);
     return 2;
 }

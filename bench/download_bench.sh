@@ -18,8 +18,9 @@ for t in curl /usr/bin/time; do
   command -v "$t" >/dev/null || { echo "download_bench: $t is not installed" >&2; exit 1; }
 done
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target orvek_download_bench >/dev/null
+cmake --build "$BUILD_DIR" --target orvek_download_bench orvek_bench_file_server >/dev/null
 tool="$BUILD_DIR/bench/orvek_download_bench"
+server="$BUILD_DIR/bench/orvek_bench_file_server"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvek-download-bench-XXXXXX")"
 server_pid=""
@@ -39,7 +40,7 @@ head -c "$((SIZE_MIB * 1024 * 1024))" /dev/urandom > "$work/srv/big.bin"
 head -c $((1024 * 1024)) /dev/urandom > "$work/srv/small.bin"
 
 . ./bench/serve_files.sh
-serve_files "$tool" "$work/srv" "$work"
+serve_files "$server" "$work/srv" "$work"
 
 # CPU seconds (user + system, a figure that a busy machine disturbs far less
 # than the wall-clock one) and peak resident KiB of each client run.

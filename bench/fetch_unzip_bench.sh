@@ -18,8 +18,9 @@ for tool in zip curl bsdtar /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "fetch_unzip_bench: $tool is not installed" >&2; exit 1; }
 done
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target orvek_download_bench orvek_bench_unzip >/dev/null
+cmake --build "$BUILD_DIR" --target orvek_download_bench orvek_bench_file_server orvek_bench_unzip >/dev/null
 fetch="$(pwd)/$BUILD_DIR/bench/orvek_download_bench"
+server="$(pwd)/$BUILD_DIR/bench/orvek_bench_file_server"
 unpack="$(pwd)/$BUILD_DIR/bench/orvek_bench_unzip"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvek-fetch-unzip-bench-XXXXXX")"
@@ -37,7 +38,7 @@ head -c "$((SIZE_MIB * 1024 * 1024))" /dev/urandom > "$work/src/pacote.dat"
 rm -rf "$work/src"
 
 . ./bench/serve_files.sh
-serve_files "$fetch" "$work/srv" "$work"
+serve_files "$server" "$work/srv" "$work"
 url="$base/pacote.zip"
 
 # run <label>: one timed download and unpack; appends "wall cpu kib" to $work/<label>.runs

@@ -1,9 +1,9 @@
-# Sourced by the bench scripts: serve_files <tool> <folder> <work> starts the
-# kit's test file server (orvek_download_bench serve) on an ephemeral port,
+# Sourced by the bench scripts: serve_files <server> <folder> <work> starts the
+# kit's test file server (orvek_bench_file_server) on an ephemeral port,
 # and sets server_pid and base (http://127.0.0.1:<port>); exits when it does
 # not start.
 serve_files() {
-  "$1" serve "$2" > "$3/server.out" &
+  "$1" "$2" > "$3/server.out" &
   server_pid=$!
   port=""
   for _ in $(seq 1 100); do

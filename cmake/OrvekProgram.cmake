@@ -25,16 +25,42 @@ set(ORVEK_PROGRAM_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/orvek" CACHE STRING
 set(ORVEK_ROOT "/var/lib/orvek" CACHE PATH
     "The folder that stands for the station's drives on the installed machine")
 
-# orvek_add_program(TARGET <target> OUTPUT <file name> [FOLDER <folder>] SOURCES ... LIBS ...)
+# orvek_link_lean(<target>)
+# Links the executable <target> so that it holds resident only the code it
+# runs (a mapped file's pages count as resident in blocks around each page
+# touched): a shared library is kept only when code linked in refers to it
+# (--as-needed, whatever the toolchain's default), the sections of the kit's
+# code and of the C++ runtime that nothing reaches are dropped (--gc-sections;
+# the code is compiled one section per function and object), and the C++
+# runtime is linked in statically, so the program maps the parts of it that it
+# uses instead of the whole shared libstdc++ (with libm and libgcc_s behind
+# it). Only for a program that loads no C++ shared library (Qt, cpp-httplib):
+# two copies of the runtime in one process are not safe. The sanitizer build
+# keeps the shared runtime: its run-time library intercepts calls into it
+# (operator new, __cxa_throw).
+function(orvek_link_lean TARGET)
+  target_link_options(${TARGET} PRIVATE -Wl,--as-needed -Wl,--gc-sections)
+  if(NOT ORVEK_SANITIZE)
+    target_link_options(${TARGET} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
+
+# orvek_add_program(TARGET <target> OUTPUT <file name> [FOLDER <folder>] [SHARED_CXX_RUNTIME]
+#                   SOURCES ... LIBS ...)
 # Adds one deliverable: a thin executable that keeps its Windows file name and
 # carries its version resource (its name is the file name without ".exe").
 # `cmake --install` puts it into ORVEK_PROGRAM_INSTALL_DIR and the layout step
 # copies it into FOLDER under ORVEK_ROOT: the native form of its Windows folder
-# (default "C/ORVEKSISTEMAS/Orvek_Update", the kit's folder).
+# (default "C/ORVEKSISTEMAS/Orvek_Update", the kit's folder). It is linked
+# lean (orvek_link_lean) unless SHARED_CXX_RUNTIME says that it loads a C++
+# shared library (Qt), whose runtime it then shares.
 function(orvek_add_program)
-  cmake_parse_arguments(P "" "TARGET;OUTPUT;FOLDER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "SHARED_CXX_RUNTIME" "TARGET;OUTPUT;FOLDER" "SOURCES;LIBS" ${ARGN})
   add_executable(${P_TARGET} ${P_SOURCES})
   target_link_libraries(${P_TARGET} PRIVATE ${P_LIBS})
+  if(NOT P_SHARED_CXX_RUNTIME)
+    orvek_link_lean(${P_TARGET})
+  endif()
   set_target_properties(${P_TARGET} PROPERTIES OUTPUT_NAME "${P_OUTPUT}" SUFFIX "")
   string(REGEX REPLACE "\\.[eE][xX][eE]$" "" name "${P_OUTPUT}")
   orvek_add_version_resource(${P_TARGET} "${name}")

@@ -132,8 +132,9 @@ std::string TGeradorRecursoVersao::FonteCpp(const std::string& pBloco, const std
 {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string fonte = "// Generated at build time: the version resource of " + pNome + ".\n"
-                        "// The version reader finds it in the ELF section \".orvek_versioninfo\".\n"
-                        "extern \"C\" __attribute__((section(\".orvek_versioninfo\"), used, aligned(4)))\n"
+                        "// The version reader finds it in the ELF section \".orvek_versioninfo\";\n"
+                        "// no code refers to it, so it is kept when unused sections are dropped.\n"
+                        "extern \"C\" __attribute__((section(\".orvek_versioninfo\"), used, retain, aligned(4)))\n"
                         "const unsigned char orvek_recurso_versao[" +
                         std::to_string(pBloco.size()) + "] = {";
     for (std::size_t i = 0; i < pBloco.size(); ++i) {

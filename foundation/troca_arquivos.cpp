@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -37,12 +38,30 @@ const std::string kPrefixo = "[TrocaArquivos] ";
 // The caller's texts are Windows-form or native.
 const char* const kSeparadores = "\\/";
 
-// lstat-style: a dangling link is a name that exists.
-bool Existe(const fs::path& p)
+// What lstat says of a name (not_found when it does not exist), without a
+// path object: a run asks it of a few names a file.
+fs::file_status Estado(const char* pCaminho)
 {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
+    struct stat st;
+    if (::lstat(pCaminho, &st) != 0)
+        return fs::file_status(errno == ENOENT || errno == ENOTDIR ? fs::file_type::not_found : fs::file_type::unknown);
+    const fs::perms modo = fs::perms(st.st_mode & 07777);
+    switch (st.st_mode & S_IFMT) {
+    case S_IFREG: return fs::file_status(fs::file_type::regular, modo);
+    case S_IFDIR: return fs::file_status(fs::file_type::directory, modo);
+    case S_IFLNK: return fs::file_status(fs::file_type::symlink, modo);
+    case S_IFIFO: return fs::file_status(fs::file_type::fifo, modo);
+    case S_IFSOCK: return fs::file_status(fs::file_type::socket, modo);
+    case S_IFBLK: return fs::file_status(fs::file_type::block, modo);
+    case S_IFCHR: return fs::file_status(fs::file_type::character, modo);
+    default: return fs::file_status(fs::file_type::unknown, modo);
+    }
 }
+fs::file_status Estado(const std::string& pCaminho) { return Estado(pCaminho.c_str()); }
+
+// lstat-style: a dangling link is a name that exists.
+bool Existe(const std::string& p) { return fs::exists(Estado(p)); }
+bool Existe(const fs::path& p) { return fs::exists(Estado(p.c_str())); }
 
 // A stop asked of the service is answered between two files: the run is
 // undone as after any failure (a recovery, by contrast, always goes to its end).
@@ -76,17 +95,16 @@ class TResolvedor {
 public:
     std::string Nativo(const std::string& pCaminho, fs::file_status& pEstado)
     {
-        std::error_code ec;
         const std::size_t barra = pCaminho.find_last_of("\\/");
         const std::string nome = barra == std::string::npos ? std::string() : pCaminho.substr(barra + 1);
         if (pCaminho.empty() || pCaminho.front() == '/' || nome.empty() || nome == "." || nome == "..") {
             std::string caminho = ::Nativo(pCaminho).string();
-            pEstado = fs::symlink_status(caminho, ec);
+            pEstado = Estado(caminho);
             return caminho;
         }
         TPasta& pasta = Pasta(pCaminho.substr(0, barra + 1));
         std::string exato = pasta.Texto + nome;
-        pEstado = fs::symlink_status(exato, ec);
+        pEstado = Estado(exato);
         if (fs::exists(pEstado))
             return exato;
         if (!pasta.Listada) {
@@ -114,7 +132,7 @@ public:
         if (achado == nullptr)
             return exato;
         std::string outro = pasta.Texto + achado;
-        pEstado = fs::symlink_status(outro, ec);
+        pEstado = Estado(outro);
         return outro;
     }
 
@@ -403,6 +421,10 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
     TDados& dados = *FDados;
     TDiario& d = dados.Plano;
     dados.Feito = false;
+    d.Itens.clear(); // a plan of an earlier Executar of this object
+    d.Fonte = {};
+    d.Fase = TFase::Preparo;
+    d.FaseNoLugar = false;
     FFalha = {};
     auto passo = [this](TPassoTroca pPasso, std::size_t pItem) {
         FFalha.Passo = pPasso;
@@ -466,18 +488,16 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
             }
             if (e.Tipo == TTipo::Gerado) {
                 i.Gerado = true;
-                // The run's one source of generated items is held once.
-                const std::string fonte = e.Origem.Vazio() ? dados.Fonte : dados.Texto(e.Origem);
-                const std::string nativa = Nativo(fonte).string();
-                if (!CaminhoAceito(nativa))
-                    throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + fonte);
-                if (e.Origem.Vazio()) {
-                    i.OrigemComum = true;
-                    if (d.Fonte.Vazio())
-                        d.Fonte = d.Nomes.Guardar(nativa, "/");
-                } else {
-                    i.Origem = d.Nomes.GuardarComo(nativa, "/", e.Origem);
+                // The run's one source of generated items is mapped and held once.
+                const bool comum = e.Origem.Vazio();
+                if (!comum || d.Fonte.Vazio()) {
+                    const std::string fonte = comum ? dados.Fonte : dados.Texto(e.Origem);
+                    const std::string nativa = Nativo(fonte).string();
+                    if (!CaminhoAceito(nativa))
+                        throw std::runtime_error(kPrefixo + "Arquivo de origem fora da pasta do kit: " + fonte);
+                    (comum ? d.Fonte : i.Origem) = d.Nomes.GuardarComo(nativa, "/", e.Origem);
                 }
+                i.OrigemComum = comum;
             } else {
                 fs::file_status estado;
                 const std::string origemTexto = dados.Texto(e.Origem);

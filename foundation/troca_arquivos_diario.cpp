@@ -1,7 +1,9 @@
 // The swap run's plan and journal: see troca_arquivos_diario.h.
 #include "foundation/troca_arquivos_diario.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -244,16 +246,46 @@ std::string NomeDescarte(const TDiario& pDiario, const TItem& pItem)
     return pItem.BackupExistia && !pItem.Backup.Vazio() ? Oculto(pDiario, pItem.Backup, "descarte") : std::string();
 }
 
-bool CaminhoAceito(const fs::path& p)
+namespace {
+
+// The root's text (normal, no "/" at its end), worked out again only when
+// ORVEK_ROOT changes.
+const std::string& Raiz()
 {
-    if (!p.is_absolute() || !p.has_filename())
+    thread_local std::string ambiente = "\n", raiz;
+    const char* agora = std::getenv("ORVEK_ROOT");
+    if (ambiente != (agora ? agora : "")) {
+        ambiente = agora ? agora : "";
+        raiz = orvek::platform::orvekRoot().lexically_normal().string();
+        while (raiz.size() > 1 && raiz.back() == '/')
+            raiz.pop_back();
+    }
+    return raiz;
+}
+
+} // namespace
+
+bool CaminhoAceito(const std::string& pCaminho)
+{
+    // On the text (no path object a name: a run checks two names a file):
+    // absolute, a last part that is a name, no "." or ".." part.
+    if (pCaminho.empty() || pCaminho.front() != '/' || pCaminho.back() == '/')
         return false;
-    for (const fs::path& parte : p)
+    for (std::size_t inicio = 1; inicio <= pCaminho.size();) {
+        const std::size_t fim = std::min(pCaminho.find('/', inicio), pCaminho.size());
+        const std::string_view parte(pCaminho.data() + inicio, fim - inicio);
         if (parte == "." || parte == "..")
             return false;
-    static const fs::path raiz = orvek::platform::orvekRoot().lexically_normal();
-    const fs::path relativo = p.lexically_relative(raiz);
-    return !relativo.empty() && *relativo.begin() != "..";
+        inicio = fim + 1;
+    }
+    const std::string& raiz = Raiz();
+    // Below the root: its text, then "/" (any number) and a name.
+    if (pCaminho.compare(0, raiz.size(), raiz) != 0)
+        return false;
+    if (raiz == "/")
+        return true;
+    return pCaminho.size() > raiz.size() + 1 && pCaminho[raiz.size()] == '/' &&
+           pCaminho.find_first_not_of('/', raiz.size()) != std::string::npos;
 }
 
 fs::path Temporario(const fs::path& pDiario) { return pDiario.string() + ".gravando"; }

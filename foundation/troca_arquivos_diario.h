@@ -65,7 +65,7 @@ std::string NomeAlvo(const TDiario& pDiario, const TItem& pItem);
 
 // A path every name of a run must be: absolute, without "." or "..", and
 // below the mapped drives.
-bool CaminhoAceito(const std::filesystem::path& pCaminho);
+bool CaminhoAceito(const std::string& pCaminho);
 
 std::filesystem::path Temporario(const std::filesystem::path& pDiario);
 

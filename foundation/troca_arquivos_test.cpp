@@ -2,6 +2,7 @@
 // a real process killed at many points of a large swap (and of its recovery),
 // and journals that are not its own.
 #include "foundation/troca_arquivos.h"
+#include "foundation/troca_arquivos_diario.h"
 
 #include <gtest/gtest.h>
 
@@ -571,6 +572,25 @@ TEST_F(TrocaArquivosTest, ARecoveryKilledInTheMiddleIsRecoveredAgain)
             }
         }
     }
+}
+
+// Every name a run or a journal uses is checked on its text: below the root,
+// whole names, no way up.
+TEST_F(TrocaArquivosTest, ANameIsAcceptedOnlyBelowTheRootWithoutDotParts)
+{
+    const std::string r = root.root().lexically_normal().string();
+    const struct {
+        std::string nome;
+        bool aceito;
+    } casos[] = {
+        {r + "/C/APP/x.exe", true},   {r + "//C//x", true},          {r + "/x", true},
+        {r, false},                   {r + "/", false},              {r + "/C/APP/", false},
+        {r + "/C/../../etc/x", false}, {r + "/C/./x", false},        {r + "/C/..", false},
+        {r + "x/C/y", false},         {"/etc/passwd", false},        {"C/APP/x", false},
+        {"", false},                  {r.substr(0, r.size() - 1) + "/x", false},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(TrocaArquivosDiario::CaminhoAceito(c.nome), c.aceito) << c.nome;
 }
 
 // A journal of the earlier form (every name a whole path), left by a run of an

@@ -122,6 +122,34 @@ DateTime fromTimePoint(std::chrono::system_clock::time_point tp)
     return encodeDateTime(p).value_or(0.0);
 }
 
+std::time_t localTimeToTime(const std::tm& fields)
+{
+    // The offset found last is tried first: the local reading of the guess
+    // must give the same fields back. Otherwise (another offset, a time that
+    // does not exist locally) mktime decides.
+    thread_local long offset = 0;
+    thread_local bool known = false;
+    std::tm utc = fields;
+    utc.tm_isdst = 0;
+    const std::time_t asUtc = timegm(&utc); // normalises utc's fields
+    if (known && asUtc != -1) {
+        const std::time_t guess = asUtc - offset;
+        std::tm back{};
+        if (localtime_r(&guess, &back) && back.tm_gmtoff == offset && back.tm_year == utc.tm_year &&
+            back.tm_mon == utc.tm_mon && back.tm_mday == utc.tm_mday && back.tm_hour == utc.tm_hour &&
+            back.tm_min == utc.tm_min && back.tm_sec == utc.tm_sec)
+            return guess;
+    }
+    std::tm local = fields;
+    local.tm_isdst = -1;
+    const std::time_t secs = std::mktime(&local);
+    if (secs != -1) {
+        offset = local.tm_gmtoff;
+        known = true;
+    }
+    return secs;
+}
+
 std::chrono::system_clock::time_point toTimePoint(DateTime value)
 {
     const DateParts p = decodeDateTime(value);
@@ -132,8 +160,7 @@ std::chrono::system_clock::time_point toTimePoint(DateTime value)
     tm.tm_hour = p.hour;
     tm.tm_min = p.minute;
     tm.tm_sec = p.second;
-    tm.tm_isdst = -1;
-    const std::time_t secs = std::mktime(&tm);
+    const std::time_t secs = localTimeToTime(tm);
     return std::chrono::system_clock::from_time_t(secs) + std::chrono::milliseconds(p.millisecond);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ struct DateParts {
 // nullopt when the parts are no valid calendar date or time of day.
 std::optional<DateTime> encodeDateTime(const DateParts& parts);
 DateParts decodeDateTime(DateTime value);
+
+// The moment local time reads `fields` (tm_isdst ignored: as the zone's rules
+// were then; in an hour a clock change repeats, either reading), normalised as
+// mktime does. Unlike mktime it does not read the zone file again on every
+// call, which costs a file lookup each time: one for every entry of a large
+// archive.
+std::time_t localTimeToTime(const std::tm& fields);
 
 // Local wall-clock conversions (the TZ of the process).
 DateTime fromTimePoint(std::chrono::system_clock::time_point tp);

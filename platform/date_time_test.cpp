@@ -94,5 +94,43 @@ TEST(DateTimeTest, ConvertsLocalTimePoints)
     EXPECT_EQ(toTimePoint(at(2024, 3, 15, 9)), tp);
 }
 
+// localTimeToTime reads local fields as mktime does, in zones with summer
+// time too, through their clock changes: the moment's local reading gives the
+// fields back (in an hour the change repeats either moment does), and a local
+// time the clocks skipped is placed as mktime places it.
+TEST(DateTimeTest, LocalFieldsGiveTheMomentMktimeGives)
+{
+    auto mesmos = [](const std::tm& a, const std::tm& b) {
+        return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+               a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+    };
+    for (const char* zona : {"UTC", "America/Sao_Paulo", "Europe/Berlin", "Australia/Lord_Howe"}) {
+        SCOPED_TRACE(zona);
+        const orvek::testing::ScopedTz tz(zona);
+        int diferentes = 0;
+        // 2017 and 2018, every 97 minutes and 13 seconds.
+        for (std::time_t t = 1483228800; t < 1546300800; t += 97 * 60 + 13) {
+            std::tm campos{};
+            ASSERT_TRUE(localtime_r(&t, &campos));
+            std::tm copia = campos;
+            copia.tm_isdst = -1;
+            const std::time_t porMktime = std::mktime(&copia);
+            const std::time_t lido = localTimeToTime(campos);
+            std::tm volta{};
+            ASSERT_TRUE(localtime_r(&lido, &volta));
+            ASSERT_TRUE(mesmos(volta, campos)) << t;
+            diferentes += lido != porMktime;
+        }
+        EXPECT_LE(diferentes, 4) << "only in the hours the clocks repeat";
+        // 2018-03-25 02:30 did not exist in Berlin (nor 2018-11-04 00:30 in Sao Paulo).
+        for (const std::tm pulado : {std::tm{0, 30, 2, 25, 2, 118, 0, 0, 0, 0, nullptr},
+                                     std::tm{0, 30, 0, 4, 10, 118, 0, 0, 0, 0, nullptr}}) {
+            std::tm copia = pulado;
+            copia.tm_isdst = -1;
+            EXPECT_EQ(localTimeToTime(pulado), std::mktime(&copia));
+        }
+    }
+}
+
 } // namespace
 } // namespace orvek::platform

@@ -1,6 +1,8 @@
 // The kit's own ZIP directory reader: see zip_directory.h.
 #include "platform/zip_directory.h"
 
+#include "platform/date_time.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/date_time.h"
 #include "platform/zip_entry_name.h"
 
 namespace orvek::platform {
@@ -63,15 +66,14 @@ bool forEachExtra(std::string_view extra, Field field)
 
 time_t dosTime(std::uint16_t time, std::uint16_t date)
 {
-    struct tm tm {};
-    tm.tm_isdst = -1; // the archive does not say; as the local rules were then
+    struct tm tm {}; // the archive does not say whether it is summer time: as the local rules were then
     tm.tm_year = ((date >> 9) & 127) + 1980 - 1900;
     tm.tm_mon = ((date >> 5) & 15) - 1;
     tm.tm_mday = date & 31;
     tm.tm_hour = (time >> 11) & 31;
     tm.tm_min = (time >> 5) & 63;
     tm.tm_sec = (time << 1) & 62;
-    return mktime(&tm);
+    return localTimeToTime(tm);
 }
 
 } // namespace

@@ -11,7 +11,7 @@ PACKAGES="
   qt6-base-dev qt6-translations-l10n libcpp-httplib-dev libxcb1-dev
   python3-aiosmtpd postgresql-15 postgresql-common
   zip unzip sqlite3 curl openssl procps
-  xvfb xauth libarchive-tools msmtp time locales
+  xvfb xauth libarchive-tools msmtp time locales tzdata
 "
 
 missing=""
