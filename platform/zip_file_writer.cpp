@@ -98,9 +98,10 @@ void ZipFileWriter::deliver(Job job)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     if (!m_thread.joinable() || job.file->size >= kWhole) {
-        // A large file is written by the thread that inflates it, once the
-        // writer has done what waits for it: handing each block to another
-        // core costs more than the write calls it would take off this one.
+        // A large file (and every file when there is no writer thread) is
+        // written by the thread that inflates it, once the writer has done
+        // what waits for it: handing each block to another core costs more
+        // than the write calls it would take off this one.
         m_callerWaiting = true;
         m_space.wait(lock, [&] { return m_bytes == 0; });
         m_callerWaiting = false;
