@@ -26,6 +26,18 @@ Status systemError(const std::string& what, const fs::path& path, int err)
                          std::error_code(err, std::generic_category()));
 }
 
+// Both times of utimensat/futimens set to `when`.
+void timesOf(std::chrono::system_clock::time_point when, struct timespec (&times)[2])
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    times[0].tv_sec = times[1].tv_sec = time_t(ns / 1000000000);
+    times[0].tv_nsec = times[1].tv_nsec = long(ns % 1000000000);
+    if (times[0].tv_nsec < 0) {
+        times[0].tv_sec = times[1].tv_sec -= 1;
+        times[0].tv_nsec = times[1].tv_nsec += 1000000000;
+    }
+}
+
 class FdFile final : public WritableFile {
 public:
     FdFile(int fd, fs::path path) : m_fd(fd), m_path(std::move(path)) {}
@@ -48,6 +60,15 @@ public:
             p += n;
             size -= std::size_t(n);
         }
+        return {};
+    }
+
+    Status setModificationTime(std::chrono::system_clock::time_point when) override
+    {
+        struct timespec times[2];
+        timesOf(when, times);
+        if (m_fd < 0 || ::futimens(m_fd, times) != 0)
+            return systemError("não foi possível mudar a data de", m_path, m_fd < 0 ? EBADF : errno);
         return {};
     }
 
@@ -233,14 +254,8 @@ Result<std::uint64_t> FileOperations::availableSpace(const fs::path& path)
 
 Status FileOperations::setModificationTime(const fs::path& path, std::chrono::system_clock::time_point when)
 {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = time_t(ns / 1000000000);
-    times[0].tv_nsec = times[1].tv_nsec = long(ns % 1000000000);
-    if (times[0].tv_nsec < 0) {
-        times[0].tv_sec = times[1].tv_sec -= 1;
-        times[0].tv_nsec = times[1].tv_nsec += 1000000000;
-    }
+    timesOf(when, times);
     if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
         return systemError("não foi possível mudar a data de", path, errno);
     return {};

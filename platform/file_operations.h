@@ -19,6 +19,9 @@ class WritableFile {
 public:
     virtual ~WritableFile() = default;
     virtual Status write(const void* data, std::size_t size) = 0;
+    // Sets the access and modification times through the open file, before
+    // it is closed (no lookup of its name).
+    virtual Status setModificationTime(std::chrono::system_clock::time_point when) = 0;
     virtual Status close() = 0;
 };
 

@@ -215,9 +215,9 @@ void ZipFileWriter::process(Job& job)
     // Checked before the rename: a file of bad data never replaces its target.
     Status status = job.crc == file.crc ? Status() : Status::error("arquivo ZIP danificado: CRC incorreto");
     if (status.ok())
-        status = m_out->close();
+        status = m_out->setModificationTime(std::chrono::system_clock::from_time_t(file.mtime));
     if (status.ok())
-        status = ops.setModificationTime(m_temp, std::chrono::system_clock::from_time_t(file.mtime));
+        status = m_out->close();
     if (status.ok() && !m_staged)
         status = ops.replaceFile(m_temp, m_plan.target(file));
     if (!status.ok())

@@ -20,28 +20,38 @@ Status injected(const char* what, const fs::path& path, int err)
                          std::error_code(err, std::generic_category()));
 }
 
-// Passes writes through until the limit, then fails every one.
-class LimitedFile final : public platform::WritableFile {
+// A file being written: its writes pass through until the limit (if any),
+// then fail every one; setting its time is a kSetTime operation of `ops`.
+class WatchedFile final : public platform::WritableFile {
 public:
-    LimitedFile(std::unique_ptr<platform::WritableFile> inner, std::size_t limit, fs::path path)
-        : m_inner(std::move(inner)), m_left(limit), m_path(std::move(path))
+    WatchedFile(std::unique_ptr<platform::WritableFile> inner, FailingFileOperations& ops, std::optional<std::size_t> limit,
+                fs::path path)
+        : m_inner(std::move(inner)), m_ops(ops), m_left(limit), m_path(std::move(path))
     {
     }
     Status write(const void* data, std::size_t size) override
     {
-        if (size > m_left) {
-            (void)m_inner->write(data, m_left);
+        if (m_left && size > *m_left) {
+            (void)m_inner->write(data, *m_left);
             m_left = 0;
             return injected("não foi possível gravar", m_path, ENOSPC);
         }
-        m_left -= size;
+        if (m_left)
+            *m_left -= size;
         return m_inner->write(data, size);
+    }
+    Status setModificationTime(std::chrono::system_clock::time_point when) override
+    {
+        if (Status s = m_ops.fileTimeSet(m_path); !s.ok())
+            return s;
+        return m_inner->setModificationTime(when);
     }
     Status close() override { return m_inner->close(); }
 
 private:
     std::unique_ptr<platform::WritableFile> m_inner;
-    std::size_t m_left;
+    FailingFileOperations& m_ops;
+    std::optional<std::size_t> m_left;
     fs::path m_path;
 };
 
@@ -179,11 +189,13 @@ platform::Result<std::unique_ptr<platform::WritableFile>> FailingFileOperations:
     auto created = FileOperations::createFile(file, mode);
     if (!created)
         return created;
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_limitWrites && file.string().find(m_writeFragment) != std::string::npos)
-        return std::unique_ptr<platform::WritableFile>(
-            new LimitedFile(std::move(created.value()), m_writeLimit, file));
-    return created;
+    std::optional<std::size_t> limit;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_limitWrites && file.string().find(m_writeFragment) != std::string::npos)
+            limit = m_writeLimit;
+    }
+    return std::unique_ptr<platform::WritableFile>(new WatchedFile(std::move(created.value()), *this, limit, file));
 }
 
 Status FailingFileOperations::setMode(const fs::path& path, unsigned mode)
@@ -198,6 +210,13 @@ Status FailingFileOperations::setModificationTime(const fs::path& path, std::chr
     if (const int err = shouldFail(Op::kSetTime, path, EPERM))
         return injected("não foi possível mudar a data de", path, err);
     return FileOperations::setModificationTime(path, when);
+}
+
+Status FailingFileOperations::fileTimeSet(const fs::path& path)
+{
+    if (const int err = shouldFail(Op::kSetTime, path, EPERM))
+        return injected("não foi possível mudar a data de", path, err);
+    return {};
 }
 
 Status FailingFileOperations::syncPath(const fs::path& path)

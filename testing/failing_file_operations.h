@@ -60,6 +60,10 @@ public:
     platform::Result<std::uint64_t> availableSpace(const std::filesystem::path& path) override;
     void pause(std::chrono::milliseconds duration) override;
 
+    // The check of a file being written (from createFile) when its time is
+    // set: a kSetTime operation on its path.
+    platform::Status fileTimeSet(const std::filesystem::path& path);
+
 private:
     // 0 when the call goes through, otherwise the errno it fails with (`usual` unless failOn chose one).
     int shouldFail(Op op, const std::filesystem::path& path, int usual);
