@@ -475,13 +475,15 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
             std::error_code ec;
             if (fs::is_directory(alvo))
                 throw std::runtime_error(kPrefixo + "O alvo é uma pasta: " + alvoTexto);
-            if (pastasAlvo.insert(i.Alvo.Pasta).second && !fs::is_directory(std::string(d.Nomes.TextoPasta(i.Alvo.Pasta))))
+            if (pastasAlvo.insert(i.Alvo.Pasta).second &&
+                !fs::is_directory(std::string(d.Nomes.TextoPasta(i.Alvo.Pasta))))
                 throw std::runtime_error(kPrefixo + "Pasta do alvo não encontrada: " + alvoTexto);
             i.AlvoExistia = fs::exists(alvo);
             if (i.AlvoExistia && !fs::is_regular_file(alvo)) { // a link: the mode of what it names
                 const fs::file_status destino = fs::status(alvoNativo, ec);
                 if (ec)
-                    throw std::runtime_error(kPrefixo + "Não foi possível ler o modo de " + alvoTexto + ": " + ec.message());
+                    throw std::runtime_error(kPrefixo + "Não foi possível ler o modo de " + alvoTexto + ": " +
+                                             ec.message());
                 i.ModoAlvo = std::uint16_t(Modo(destino));
             } else if (i.AlvoExistia) {
                 i.ModoAlvo = std::uint16_t(Modo(alvo));
@@ -518,8 +520,11 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
         for (TItem& i : d.Itens)
             if (i.Mover)
                 movidos.push_back(&i);
-        auto origemDe = [&](const TItem* i) { return std::pair(std::string_view(d.Nomes.TextoPasta(i->Origem.Pasta)), d.Nomes.Nome(i->Origem)); };
-        std::sort(movidos.begin(), movidos.end(), [&](const TItem* a, const TItem* b) { return origemDe(a) < origemDe(b); });
+        auto origemDe = [&](const TItem* i) {
+            return std::pair(d.Nomes.TextoPasta(i->Origem.Pasta), d.Nomes.Nome(i->Origem));
+        };
+        std::sort(movidos.begin(), movidos.end(),
+                  [&](const TItem* a, const TItem* b) { return origemDe(a) < origemDe(b); });
         for (std::size_t k = 1; k < movidos.size(); ++k)
             if (origemDe(movidos[k]) == origemDe(movidos[k - 1]))
                 movidos[k]->Mover = movidos[k - 1]->Mover = false;

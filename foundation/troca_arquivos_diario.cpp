@@ -64,11 +64,16 @@ std::string Oculto(const TDiario& pDiario, TRef pRef, const char* pTipo)
     std::string nome;
     const std::string_view pasta = pDiario.Nomes.TextoPasta(pRef.Pasta), base = pDiario.Nomes.Nome(pRef);
     nome.reserve(pasta.size() + base.size() + 24);
-    return nome.append(pasta).append(".").append(base).append(".").append(Hex8(pDiario.Etiqueta)).append(".").append(pTipo);
+    nome.append(pasta).append(".").append(base).append(".");
+    return nome.append(Hex8(pDiario.Etiqueta)).append(".").append(pTipo);
 }
 
 void Escapar(std::string& pDestino, std::string_view pTexto)
 {
+    if (pTexto.find_first_of("\\\t\n\r") == std::string_view::npos) {
+        pDestino.append(pTexto);
+        return;
+    }
     for (char c : pTexto) {
         switch (c) {
         case '\\': pDestino += "\\\\"; break;
@@ -179,9 +184,8 @@ bool NomesNoLugar(const TDiario& d, const TItem& i)
     const bool backup = i.AlvoExistia ? (i.Backup.Vazio() ? i.BackupPrivado : aceito(i.Backup))
                                       : i.Backup.Vazio() && !i.BackupPrivado;
     const bool privado = !i.BackupPrivado || i.Backup.Vazio() || i.Backup.Pasta == i.Alvo.Pasta;
-    const bool descarte = i.BackupExistia ? !i.Backup.Vazio() && (i.Descarte.Vazio() ||
-                                                                  (aceito(i.Descarte) && i.Descarte.Pasta == i.Backup.Pasta))
-                                          : i.Descarte.Vazio();
+    const bool descarteNoLugar = i.Descarte.Vazio() || (aceito(i.Descarte) && i.Descarte.Pasta == i.Backup.Pasta);
+    const bool descarte = i.BackupExistia ? !i.Backup.Vazio() && descarteNoLugar : i.Descarte.Vazio();
     return aceito(i.Alvo) && novo && origem && backup && privado && descarte;
 }
 
@@ -443,7 +447,8 @@ std::optional<TDiario> LerDiario(const fs::path& pArquivo, std::string& pErro)
             // The earlier form spells every name.
             const bool antigoCompleto = !antigo || (!item.Novo.Vazio() && (!item.AlvoExistia || !item.Backup.Vazio()) &&
                                                     (!item.BackupExistia || !item.Descarte.Vazio()));
-            if (!derivadosCertos || !antigoCompleto || (item.OrigemComum && diario.Fonte.Vazio()) || !NomesNoLugar(diario, item))
+            if (!derivadosCertos || !antigoCompleto || (item.OrigemComum && diario.Fonte.Vazio()) ||
+                !NomesNoLugar(diario, item))
                 return falha(onde + ": nomes fora do lugar");
             diario.Itens.push_back(item);
         }

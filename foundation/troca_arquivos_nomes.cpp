@@ -10,19 +10,24 @@ namespace TrocaArquivosNomes {
 
 std::uint32_t TNomes::Pasta(std::string_view pTexto)
 {
+    // A run's names are mostly in one folder: the last one is kept at hand.
+    if (FUltima != kNenhum && FPastas[FUltima] == pTexto)
+        return FUltima;
     const std::string texto(pTexto);
     if (auto it = FIndice.find(texto); it != FIndice.end())
-        return it->second;
+        return FUltima = it->second;
     const auto pasta = std::uint32_t(FPastas.size());
     const auto classe = FIndiceClasse.emplace(orvek::platform::asciiUpper(texto), std::uint32_t(FIndiceClasse.size()));
     FPastas.push_back(texto);
     FClasses.push_back(classe.first->second);
     FIndice.emplace(texto, pasta);
-    return pasta;
+    return FUltima = pasta;
 }
 
 std::uint32_t TNomes::ClasseDe(std::string_view pTexto) const
 {
+    if (FUltima != kNenhum && FPastas[FUltima] == pTexto)
+        return FClasses[FUltima];
     const auto it = FIndiceClasse.find(orvek::platform::asciiUpper(std::string(pTexto)));
     return it == FIndiceClasse.end() ? kNenhum : it->second;
 }

@@ -62,6 +62,7 @@ private:
     std::unordered_map<std::string, std::uint32_t> FIndiceClasse; // upper-cased text -> class
     std::vector<std::unique_ptr<char[]>> FBlocos; // names, each followed by a NUL
     std::size_t FUsado = kBloco;                  // in the last block
+    std::uint32_t FUltima = kNenhum;              // the folder looked up last
 };
 
 // The names a run takes (targets and backups), found ignoring case, in an

@@ -604,9 +604,10 @@ TEST_F(TrocaArquivosTest, AJournalOfTheEarlierFormIsStillRecovered)
     fs::rename(App() / "PROG.exe", App() / "PROG.old");
     Escrever("C:\\APP\\.PROG.exe.1.novo", "prog novo");
     const auto nome = [&](const char* n) { return (App() / n).string(); };
-    root.writeFile(kDiario, "ORVEK-TROCA 1\nFASE\ttroca\nITEM\t1110\t" + root.native("C:\\PACOTE\\prog.exe").string() +
-                                "\t" + nome(".PROG.exe.1.novo") + "\t" + nome("PROG.exe") + "\t" + nome("PROG.old") + "\t" +
-                                nome(".PROG.old.1.descarte") + "\nFIM\t1\n");
+    const std::string origem = root.native("C:\\PACOTE\\prog.exe").string();
+    root.writeFile(kDiario, "ORVEK-TROCA 1\nFASE\ttroca\nITEM\t1110\t" + origem + "\t" + nome(".PROG.exe.1.novo") + "\t" +
+                                nome("PROG.exe") + "\t" + nome("PROG.old") + "\t" + nome(".PROG.old.1.descarte") +
+                                "\nFIM\t1\n");
     EXPECT_EQ(TTrocaArquivos::Recuperar(kDiario), "");
     EXPECT_EQ(Fotografar(App()), antes) << Diferenca(Fotografar(App()), antes);
     EXPECT_FALSE(DiarioExiste());

@@ -24,8 +24,8 @@ Status injected(const char* what, const fs::path& path, int err)
 // then fail every one; setting its time is a kSetTime operation of `ops`.
 class WatchedFile final : public platform::WritableFile {
 public:
-    WatchedFile(std::unique_ptr<platform::WritableFile> inner, FailingFileOperations& ops, std::optional<std::size_t> limit,
-                fs::path path)
+    WatchedFile(std::unique_ptr<platform::WritableFile> inner, FailingFileOperations& ops,
+                std::optional<std::size_t> limit, fs::path path)
         : m_inner(std::move(inner)), m_ops(ops), m_left(limit), m_path(std::move(path))
     {
     }
