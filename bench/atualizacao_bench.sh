@@ -30,30 +30,9 @@ ROUNDS="${ROUNDS:-5}"
 ROUNDS_BIG="${ROUNDS_BIG:-3}"
 SIZES="${SIZES:-2500 20000 100000}"
 
-for tool in zip bsdtar /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "atualizacao_bench: $tool is not installed" >&2; exit 1; }
-done
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target orvek_bench_atualizacao orvek_bench_unzip >/dev/null
-kit="$(pwd)/$BUILD_DIR/bench/orvek_bench_atualizacao"
-gen="$(pwd)/$BUILD_DIR/bench/orvek_bench_unzip"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/orvek-atualizacao-bench-XXXXXX")"
-trap 'rm -rf "$work"' EXIT INT TERM
-root="$work/root"
-mkdir -p "$root" "$work/ref"
-eval "$("$kit" paths "$root")" # programas=..., pacotes=...
-
-# package <n>: $work/<n>.zip and the old program folder $work/<n>.old
-package() {
-  rm -rf "$work/src"; mkdir -p "$work/src"
-  "$gen" gen-tree "$work/src" "$1"
-  (cd "$work/src" && find . -mindepth 2 -type f -print0 | xargs -0 mv -t . && find . -mindepth 1 -type d -delete)
-  printf 'pdv novo\n' > "$work/src/PDV.exe"
-  (cd "$work/src" && zip -q -r "$work/$1.zip" .)
-  printf 'pdv antigo\n' > "$work/src/PDV.exe"
-  mv "$work/src" "$work/$1.old"
-}
+. ./bench/flat_package.sh
+bench_setup atualizacao orvek_bench_atualizacao
+eval "$("$tool" paths "$root")" # programas=..., pacotes=...
 
 # fresh <n> <program folder>: the old version in place, the package where each side takes it.
 # The kit's work folder is there and empty, as on a station after its first
@@ -71,7 +50,7 @@ run() {
   case "$2" in
     kit)
       fresh "$1" "$programas"
-      /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$kit" update "$root" >/dev/null
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$tool" update "$root" >/dev/null
       olds="$(find "$programas" -name '*.old' | wc -l)"
       [ "$olds" = $(($1 + 1)) ] || { echo "atualizacao_bench: kit left $olds backups for $1 files" >&2; exit 1; }
       ;;
@@ -98,7 +77,7 @@ run() {
 loads="$(cut -d' ' -f1 /proc/loadavg)"
 for n in $SIZES; do
   echo "atualizacao_bench: $n files" >&2
-  package "$n"
+  flat_package "$n" PDV.exe pdv
   rounds="$ROUNDS"; [ "$n" -gt 20000 ] && rounds="$ROUNDS_BIG"
   for round in $(seq 1 "$rounds"); do
     case $((round % 3)) in

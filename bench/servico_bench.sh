@@ -24,30 +24,9 @@ BUILD_DIR="${BUILD_DIR:-build-bench}"
 ROUNDS="${ROUNDS:-5}"
 SIZES="${SIZES:-5000 10000 20000}"
 
-for tool in zip bsdtar /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "servico_bench: $tool is not installed" >&2; exit 1; }
-done
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" --target orvek_bench_servico orvek_bench_unzip >/dev/null
-tool="$(pwd)/$BUILD_DIR/bench/orvek_bench_servico"
-gen="$(pwd)/$BUILD_DIR/bench/orvek_bench_unzip"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/orvek-servico-bench-XXXXXX")"
-trap 'rm -rf "$work"' EXIT INT TERM
-root="$work/root"
-mkdir -p "$root" "$work/ref"
+. ./bench/flat_package.sh
+bench_setup servico orvek_bench_servico
 eval "$("$tool" paths "$root")" # kit=<the updater folder>
-
-# package <n>: $work/<n>.zip and the old updater folder $work/<n>.old
-package() {
-  rm -rf "$work/src"; mkdir -p "$work/src"
-  "$gen" gen-tree "$work/src" "$1"
-  (cd "$work/src" && find . -mindepth 2 -type f -print0 | xargs -0 mv -t . && find . -mindepth 1 -type d -delete)
-  printf 'servico novo\n' > "$work/src/OrvekUpdateService.exe"
-  (cd "$work/src" && zip -q -r "$work/$1.zip" .)
-  printf 'servico antigo\n' > "$work/src/OrvekUpdateService.exe"
-  mv "$work/src" "$work/$1.old"
-}
 
 # fresh <n> <updater folder>: the old version in place
 fresh() {
@@ -82,7 +61,7 @@ run() {
 loads="$(cut -d' ' -f1 /proc/loadavg)"
 for n in $SIZES; do
   echo "servico_bench: $n files" >&2
-  package "$n"
+  flat_package "$n" OrvekUpdateService.exe servico
   for round in $(seq 1 "$ROUNDS"); do
     if [ $((round % 2)) = 1 ]; then order="kit reference"; else order="reference kit"; fi
     for side in $order; do run "$n" "$side"; done
