@@ -271,16 +271,21 @@ std::vector<std::string> Concluir(const TDiario& pDiario, bool pProcurarNovos = 
 {
     std::vector<std::string> falhas;
     for (const TItem& i : pDiario.Itens) {
-        if (const std::string descarte = NomeDescarte(pDiario, i);
-            i.BackupExistia && Existe(descarte) && !fileOperations().removeFile(descarte).ok()) {
-            const auto carimbado = orvek::platform::toNativePath(
-                TManipularArquivos::NomeArquivoOldCarimbado(NomeBackup(pDiario, i)));
-            if (!carimbado || !fileOperations().moveFile(descarte, *carimbado).ok())
-                falhas.push_back(descarte);
+        // The names are made only for the items that have them.
+        if (i.BackupExistia) {
+            const std::string descarte = NomeDescarte(pDiario, i);
+            if (Existe(descarte) && !fileOperations().removeFile(descarte).ok()) {
+                const auto carimbado = orvek::platform::toNativePath(
+                    TManipularArquivos::NomeArquivoOldCarimbado(NomeBackup(pDiario, i)));
+                if (!carimbado || !fileOperations().moveFile(descarte, *carimbado).ok())
+                    falhas.push_back(descarte);
+            }
         }
-        if (const std::string backup = NomeBackup(pDiario, i);
-            i.BackupPrivado && Existe(backup) && !fileOperations().removeFile(backup).ok())
-            falhas.push_back(backup);
+        if (i.BackupPrivado) {
+            const std::string backup = NomeBackup(pDiario, i);
+            if (Existe(backup) && !fileOperations().removeFile(backup).ok())
+                falhas.push_back(backup);
+        }
         if (pProcurarNovos) {
             if (const std::string novo = NomeNovo(pDiario, i); Existe(novo) && !fileOperations().removeFile(novo).ok())
                 falhas.push_back(novo);
@@ -631,12 +636,13 @@ std::string TTrocaArquivos::Executar(const TGerador& pGerar)
             passo(TPassoTroca::tpParada, k);
             PararSePedido();
             const std::string alvo = NomeAlvo(d, i);
+            const std::string backup = i.AlvoExistia ? NomeBackup(d, i) : std::string();
             passo(TPassoTroca::tpDescarte, k);
             if (i.BackupExistia)
-                Exigir(fileOperations().moveFile(NomeBackup(d, i), NomeDescarte(d, i)));
+                Exigir(fileOperations().moveFile(backup, NomeDescarte(d, i)));
             passo(TPassoTroca::tpBackup, k);
             if (i.AlvoExistia)
-                Exigir(fileOperations().moveFile(alvo, NomeBackup(d, i)));
+                Exigir(fileOperations().moveFile(alvo, backup));
             passo(TPassoTroca::tpTroca, k);
             Exigir(fileOperations().moveFile(NomeNovo(d, i), alvo));
             pastas.insert(i.Alvo.Pasta);
