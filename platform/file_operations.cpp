@@ -286,6 +286,12 @@ Status FileOperations::syncFileSystem(const fs::path& path) { return syncThrough
 
 Status FileOperations::overwriteDurably(const fs::path& file, std::uint64_t offset, const void* data, std::size_t size)
 {
+    return overwriteInPlace(file, offset, data, size, true);
+}
+
+Status FileOperations::overwriteInPlace(const fs::path& file, std::uint64_t offset, const void* data, std::size_t size,
+                                        bool sync)
+{
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return systemError("não foi possível abrir", file, errno);
@@ -293,7 +299,7 @@ Status FileOperations::overwriteDurably(const fs::path& file, std::uint64_t offs
     Status s;
     if (n < 0 || std::size_t(n) != size)
         s = systemError("não foi possível gravar", file, n < 0 ? errno : EIO);
-    else if (::fdatasync(fd) != 0 && errno != EINVAL)
+    else if (sync && ::fdatasync(fd) != 0 && errno != EINVAL)
         s = systemError("não foi possível gravar no disco", file, errno);
     ::close(fd);
     return s;

@@ -82,6 +82,11 @@ public:
 
     // The pause between retries (a test passes it by).
     virtual void pause(std::chrono::milliseconds duration);
+
+protected:
+    // overwriteDurably's write, synced (fdatasync) only when `sync`.
+    static Status overwriteInPlace(const std::filesystem::path& file, std::uint64_t offset, const void* data,
+                                   std::size_t size, bool sync);
 };
 
 // The object in use (the real one unless a test installed another).

@@ -1,9 +1,6 @@
 // FailingFileOperations: see failing_file_operations.h.
 #include "testing/failing_file_operations.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -241,15 +238,7 @@ Status FailingFileOperations::overwriteDurably(const fs::path& file, std::uint64
     if (const int err = shouldFail(Op::kOverwrite, file, EIO))
         return injected("não foi possível gravar", file, err);
     // As syncPath: the bytes are written, the sync is not done.
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return injected("não foi possível abrir", file, errno);
-    const ssize_t n = ::pwrite(fd, data, size, off_t(offset));
-    const int err = errno;
-    ::close(fd);
-    if (n < 0 || std::size_t(n) != size)
-        return injected("não foi possível gravar", file, n < 0 ? err : EIO);
-    return {};
+    return overwriteInPlace(file, offset, data, size, false);
 }
 
 void FailingFileOperations::pause(std::chrono::milliseconds duration)
